@@ -1,0 +1,88 @@
+// The program's one window, TForm1, and the unit-level state that the
+// window's methods share. Everything the program keeps lives here, not in
+// fields of the window object: the renderer's images and caches (render/),
+// the pointer geometry's scratch values (geometry/) and the knob state
+// (app/) are each defined beside the code that owns them.
+#pragma once
+
+#include "toolkit/Forms.h"
+#include "toolkit/Graphics.h"
+#include "toolkit/Types.h"
+
+#include <cstdint>
+
+class TForm1 : public tk::TForm {
+public:  // published: bound by name from the stored layout
+  tk::TPaintBox* PaintBox1 = nullptr;
+  void FormCreate(tk::TObject* Sender);
+  void FormDestroy(tk::TObject* Sender);
+  void FormPaint(tk::TObject* Sender);
+  void PaintBox1MouseDown(tk::TObject* Sender, tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y);
+  void PaintBox1MouseMove(tk::TObject* Sender, tk::TShiftState Shift, int X, int Y);
+  void PaintBox1MouseUp(tk::TObject* Sender, tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y);
+  void FormShow(tk::TObject* Sender);
+
+public:
+  explicit TForm1(tk::TComponent* Owner) : tk::TForm(Owner) {}
+  tk::TPoint Vorbereitung(tk::TGraphic* gr, tk::TBitmap* dm, tk::TColor cl);
+  void DoIt(double Rad);
+  void Rotate(tk::TGraphic* grphk, double Rad, tk::TColor cl);
+  void Zeigen(tk::TCanvas* cnv, int X, int Y);
+  std::uint8_t Sektor(int X, int Y);
+  double Distance(tk::TPoint a, tk::TPoint b);
+  double Rechnen(int X, int Y);
+  bool drin(int X, int Y);
+};
+
+template <>
+const tk::TClassInfo& tk::Published<TForm1>();
+
+extern TForm1* Form1;
+
+// --- the window (app/Unit1.cpp) ---------------------------------------------
+extern tk::TColor FormColorRGB;  // the window's colour as RGB, read once at start
+extern tk::TColor CornerColor;   // the picture's key colour: its top-left pixel as loaded
+extern std::int32_t Radius;      // the knob's radius: the picture's height / 2, ties to even
+extern tk::TPoint CenterPoint;   // (Radius, Radius): the knob centre of the pointer geometry
+extern std::int32_t PaintX;      // where the unturned picture's top-left corner lies in PaintBox1
+extern std::int32_t PaintY;
+
+// The knob state: the angle of the frame shown last, the angle when the last
+// drag ended, and the drag in progress with its pointer angles.
+extern double KnobAngle;
+extern double BaseAngle;
+extern bool Dragging;
+extern double StartAngle;
+extern double PointerAngle;
+
+// --- the renderer (render/) ---------------------------------------------------
+extern tk::TBitmap* SourceImage;  // the picture, 32 bits a pixel, read by DoIt
+extern tk::TBitmap* TargetImage;  // the square frame that DoIt renders
+extern tk::TPoint DrawOffset;     // how far the frame's corner lies left of and above the picture's
+extern std::uint8_t FillRed;      // the colour of samples outside the picture
+extern std::uint8_t FillGreen;
+extern std::uint8_t FillBlue;
+extern std::uint16_t HalfSourceW;  // the picture's centre pixel
+extern std::uint16_t HalfSourceH;
+extern std::uint16_t HalfTarget;   // the frame's centre pixel, on both axes
+extern std::uint32_t* SourceRow0;  // row 0 of each image and the signed distance in bytes
+extern std::int32_t SourceStride;  // from row 0 to row 1 (row 0 minus row 1)
+extern std::uint32_t* TargetRow0;
+extern std::int32_t TargetStride;
+
+struct TSampleOffset {
+  double x;
+  double y;
+};
+// [k - 1][s]: for a frame pixel of quadrant k, where its sample s lies in the
+// picture relative to the point the pixel maps to. Rebuilt by every DoIt.
+extern TSampleOffset SampleOffsets[4][9];
+
+// --- the pointer geometry (geometry/) -------------------------------------------
+extern tk::TPoint PointerPoint;  // what the last Rechnen worked with
+extern double PointerRadius;
+extern tk::TPoint RefPoint;
+extern double ChordLength;
+
+// The angle enclosed by the sides p and q of a triangle whose third side is r.
+double AngleFromSides(double p, double q, double r);

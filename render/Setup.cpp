@@ -1,0 +1,83 @@
+// The renderer's prepared state: both images at 32 bits a pixel, their
+// sizes, centre pixels, row addresses and strides, the fill colour in bytes
+// and the offset at which a frame is drawn. Prepared once, by Rotate; every
+// frame and every repaint reuses it.
+#include "app/Unit1.h"
+
+#include "toolkit/ExtendedMath.h"
+#include "toolkit/SysUtils.h"
+
+using namespace tk;
+
+TBitmap* SourceImage = nullptr;
+TBitmap* TargetImage = nullptr;
+TPoint DrawOffset;
+std::uint8_t FillRed = 0;
+std::uint8_t FillGreen = 0;
+std::uint8_t FillBlue = 0;
+std::uint16_t HalfSourceW = 0;
+std::uint16_t HalfSourceH = 0;
+std::uint16_t HalfTarget = 0;
+std::uint32_t* SourceRow0 = nullptr;
+std::int32_t SourceStride = 0;
+std::uint32_t* TargetRow0 = nullptr;
+std::int32_t TargetStride = 0;
+
+namespace {
+// Row 0 minus row 1, in bytes; positive for images stored bottom-up.
+std::int32_t StrideOf(const TBitmap* Image, std::uint32_t* Row0) {
+  return static_cast<std::int32_t>(reinterpret_cast<std::byte*>(Row0) -
+                                   static_cast<std::byte*>(Image->ScanLine(1)));
+}
+} // namespace
+
+// Turns SourceImage into a 32-bit copy of gr and makes dm the square target
+// that can hold the picture turned by any angle. Assumes gr is at least 1
+// pixel wide and 2 high; returns the draw offset.
+TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
+  SourceImage->SetPixelFormat(pf32bit);
+  SourceImage->SetWidth(gr->Width());
+  SourceImage->SetHeight(gr->Height());
+  SourceImage->Canvas()->Draw(0, 0, gr);  // nothing changes when gr is SourceImage itself
+  TargetImage = dm;
+  dm->SetPixelFormat(pf32bit);
+  TargetImage->Canvas()->Brush.Color = ColorToRGB(cl);
+
+  const std::int32_t w = SourceImage->Width();
+  const std::int32_t h = SourceImage->Height();
+  HalfSourceW = static_cast<std::uint16_t>(static_cast<std::uint32_t>(w - 1) >> 1);  // logical shift
+  HalfSourceH = static_cast<std::uint16_t>(static_cast<std::uint32_t>(h - 1) >> 1);
+
+  // T is the smallest odd number not below floor(sqrt(w^2 + h^2)) + 2: the
+  // picture's diagonal with a pixel to spare on every side.
+  const std::int64_t s = std::int64_t{w} * w + std::int64_t{h} * h;
+  if (s > INT32_MAX) throw EInvalidGraphicOperation("The picture is too large to turn");
+  const std::int64_t t = (Trunc(Sqrt(Extended(s))) + 2) | 1;
+  TargetImage->SetWidth(static_cast<int>(t));
+  TargetImage->SetHeight(TargetImage->Width());
+
+  TPoint result;
+  result.X = static_cast<std::int32_t>(static_cast<std::uint32_t>(TargetImage->Width() - SourceImage->Width() + 1) >> 1);
+  result.Y =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(TargetImage->Height() - SourceImage->Height() + 1) >> 1);
+  HalfTarget = static_cast<std::uint16_t>(Trunc(Extended(TargetImage->Width()) / 2));
+
+  SourceRow0 = static_cast<std::uint32_t*>(SourceImage->ScanLine(0));
+  SourceStride = StrideOf(SourceImage, SourceRow0);
+  TargetRow0 = static_cast<std::uint32_t*>(TargetImage->ScanLine(0));
+  TargetStride = StrideOf(TargetImage, TargetRow0);
+  return result;
+}
+
+// cl is an RGB value 0x00BBGGRR; the fill bytes are taken from it unchanged.
+void TForm1::Rotate(TGraphic* grphk, double Rad, TColor cl) {
+  FillRed = static_cast<std::uint8_t>(cl);
+  FillGreen = static_cast<std::uint8_t>(cl >> 8);
+  FillBlue = static_cast<std::uint8_t>(cl >> 16);
+  DrawOffset = Vorbereitung(grphk, TargetImage, cl);
+  DoIt(Rad);
+}
+
+// (X, Y) is where the unturned picture's top-left corner would be drawn; the
+// frame's centre pixel then covers the picture's centre pixel.
+void TForm1::Zeigen(TCanvas* cnv, int X, int Y) { cnv->Draw(X - DrawOffset.X, Y - DrawOffset.Y, TargetImage); }

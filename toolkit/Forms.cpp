@@ -1,0 +1,364 @@
+#include "toolkit/Forms.h"
+
+#include "toolkit/Resources.h"
+#include "toolkit/platform/Platform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace tk {
+
+namespace {
+
+// An exception that escapes an event handler ends that handler only.
+template <class Event, class... Args>
+void Fire(const Event& E, Args&&... A) {
+  if (!E) return;
+  try {
+    E(std::forward<Args>(A)...);
+  } catch (const Exception& e) {
+    Application->HandleException(e);
+  }
+}
+
+std::uintptr_t NextHandle = 1;
+std::map<HWND, detail::TFormWindow*>& Windows() {
+  static std::map<HWND, detail::TFormWindow*> windows;
+  return windows;
+}
+
+} // namespace
+
+// --- the form's window -------------------------------------------------------
+
+namespace detail {
+
+// The form's side of its system window: the client area as it stands on the
+// screen, the off-screen buffer of a double-buffered repaint, and the mouse
+// dispatch with capture.
+class TFormWindow final : public platform::WindowSink {
+public:
+  explicit TFormWindow(TForm& Form) : FForm(Form) {}
+  ~TFormWindow() {
+    if (FHandle) Windows().erase(FHandle);
+  }
+
+  HWND Handle() {
+    if (!FSystem) {
+      platform::WindowParams p;
+      p.Caption = FForm.Caption();
+      p.Position = {FForm.Left(), FForm.Top()};
+      p.ClientWidth = FForm.ClientWidth();
+      p.ClientHeight = FForm.ClientHeight();
+      p.Resizable = FForm.BorderStyle() == bsSizeable;
+      p.MinimizeBox = (FForm.BorderIcons() >> biMinimize & 1u) != 0;
+      p.MaximizeBox = (FForm.BorderIcons() >> biMaximize & 1u) != 0;
+      p.TaskBarButton = Application->MainFormOnTaskBar() || Application->MainForm() == &FForm;
+      p.Icon = Application->Icon();
+      FSystem = platform::Current().NewWindow(p, *this);
+      FHandle = reinterpret_cast<HWND>(NextHandle++);
+      Windows()[FHandle] = this;
+    }
+    return FHandle;
+  }
+  bool HandleAllocated() const { return FSystem != nullptr; }
+  platform::Window* System() const { return FSystem.get(); }
+  bool Shown = false;
+
+  // The client area as the window shows it, and the buffer a repaint is
+  // composed in; both top row first.
+  TPixels Client() { return View(FClient); }
+  TPixels* PaintTarget() { return FPainting ? &FPaintTarget : nullptr; }
+
+  void Present(const TRect& Rect) {
+    if (FSystem) FSystem->Present(Client(), Rect);
+  }
+
+  void Paint() override {
+    EnsureSurfaces();
+    const bool buffered = FForm.DoubleBuffered();
+    FPaintTarget = buffered ? View(FBack) : Client();
+    const TRect all{0, 0, FPaintTarget.Width, FPaintTarget.Height};
+    const std::uint32_t background = PixelFromColor(ColorToRGB(FForm.Color()));
+    for (int y = 0; y < FPaintTarget.Height; ++y)
+      std::fill_n(FPaintTarget.Row(y), FPaintTarget.Width, background);
+    if (!buffered) Present(all);
+    FPainting = true;
+    struct Done {
+      bool& Flag;
+      ~Done() { Flag = false; }
+    } done{FPainting};
+    Fire(FForm.OnPaint, &FForm);
+    for (TControl* c : FForm.Controls())
+      if (auto* box = dynamic_cast<TPaintBox*>(c)) Fire(box->OnPaint, box);
+    FPainting = false;
+    if (buffered) FClient = FBack;
+    Present(all);
+  }
+
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+    const TPoint p = ClientPoint(X, Y);
+    TControl* target = FCaptured ? FCaptured : ControlAt(p);
+    FHeld |= 1u << Button;
+    if (!target) return;
+    if (!FCaptured) {
+      FCaptured = target;
+      FSystem->SetCapture(true);
+    }
+    const TPoint q = ControlPoint(*target, p);
+    Fire(target->OnMouseDown, target, Button, Shift, q.X, q.Y);
+  }
+
+  void MouseMove(TShiftState Shift, int X, int Y) override {
+    const TPoint p = ClientPoint(X, Y);
+    TControl* target = FCaptured ? FCaptured : ControlAt(p);
+    if (!target) return;
+    const TPoint q = ControlPoint(*target, p);
+    Fire(target->OnMouseMove, target, Shift, q.X, q.Y);
+  }
+
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+    const TPoint p = ClientPoint(X, Y);
+    TControl* target = FCaptured ? FCaptured : ControlAt(p);
+    FHeld &= ~(1u << Button);
+    if (FCaptured && FHeld == 0) {
+      FCaptured = nullptr;
+      FSystem->SetCapture(false);
+    }
+    if (!target) return;
+    const TPoint q = ControlPoint(*target, p);
+    Fire(target->OnMouseUp, target, Button, Shift, q.X, q.Y);
+  }
+
+  void CloseRequested() override { FForm.Close(); }
+
+  void ControlGone(const TControl* Control) {
+    if (FCaptured == Control) FCaptured = nullptr;
+  }
+
+private:
+  void EnsureSurfaces() {
+    const auto size = static_cast<std::size_t>(FForm.ClientWidth()) * static_cast<std::size_t>(FForm.ClientHeight());
+    if (FClient.size() != size) FClient.assign(size, 0);
+    if (FBack.size() != size) FBack.assign(size, 0);
+  }
+  TPixels View(std::vector<std::uint32_t>& Bits) {
+    EnsureSurfaces();
+    if (Bits.empty()) return {nullptr, 0, 0, 0};
+    return {Bits.data(), -static_cast<std::ptrdiff_t>(FForm.ClientWidth()) * 4, FForm.ClientWidth(),
+            FForm.ClientHeight()};
+  }
+
+  // Mouse positions travel as 16-bit signed numbers, in the client area and
+  // again in the control's own coordinates.
+  static TPoint ClientPoint(int X, int Y) { return {static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y)}; }
+  static TPoint ControlPoint(const TControl& C, TPoint P) {
+    return {static_cast<std::int16_t>(P.X - C.Left()), static_cast<std::int16_t>(P.Y - C.Top())};
+  }
+  TControl* ControlAt(TPoint P) const {
+    const auto& controls = FForm.Controls();
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it)
+      if ((*it)->BoundsRect().Contains(P.X, P.Y)) return *it;
+    return nullptr;
+  }
+
+  TForm& FForm;
+  std::unique_ptr<platform::Window> FSystem;
+  HWND FHandle = nullptr;
+  std::vector<std::uint32_t> FClient;
+  std::vector<std::uint32_t> FBack;
+  TPixels FPaintTarget;
+  bool FPainting = false;
+  TControl* FCaptured = nullptr;
+  unsigned FHeld = 0;
+};
+
+} // namespace detail
+
+// --- controls ----------------------------------------------------------------
+
+TControl::TControl(TForm* Parent) : TComponent(Parent), FParent(Parent) { FParent->FControls.push_back(this); }
+
+void TControl::SetBounds(const TRect& Value) {
+  if (Value == FBounds) return;
+  FBounds = Value;
+  FParent->Invalidate();
+}
+void TControl::SetLeft(int Value) { SetBounds({Value, FBounds.Top, Value + Width(), FBounds.Bottom}); }
+void TControl::SetTop(int Value) { SetBounds({FBounds.Left, Value, FBounds.Right, Value + Height()}); }
+void TControl::SetWidth(int Value) { SetBounds({FBounds.Left, FBounds.Top, FBounds.Left + Value, FBounds.Bottom}); }
+void TControl::SetHeight(int Value) { SetBounds({FBounds.Left, FBounds.Top, FBounds.Right, FBounds.Top + Value}); }
+
+// Draws on the form: into the repaint while one is composed, otherwise on
+// the client area as it stands, which goes to the screen at once.
+class TPaintBox::TControlCanvas final : public TCanvas {
+public:
+  explicit TControlCanvas(TPaintBox& Box) : FBox(Box) {}
+
+protected:
+  TSurface Surface() override {
+    detail::TFormWindow& w = *FBox.Parent()->FWindow;
+    const TPixels* painting = w.PaintTarget();
+    const TPixels pixels = painting ? *painting : w.Client();
+    const TRect bounds = FBox.BoundsRect();
+    return {pixels, {bounds.Left, bounds.Top}, Intersect(bounds, {0, 0, pixels.Width, pixels.Height})};
+  }
+  void Changed(const TRect& Rect) override {
+    detail::TFormWindow& w = *FBox.Parent()->FWindow;
+    if (!w.PaintTarget()) w.Present(Rect);
+  }
+
+private:
+  TPaintBox& FBox;
+};
+
+TPaintBox::TPaintBox(TForm* Parent) : TControl(Parent), FCanvas(std::make_unique<TControlCanvas>(*this)) {}
+TPaintBox::~TPaintBox() = default;
+TCanvas* TPaintBox::Canvas() { return FCanvas.get(); }
+
+// --- form --------------------------------------------------------------------
+
+TForm::TForm(TComponent* Owner) : TComponent(Owner), FWindow(std::make_unique<detail::TFormWindow>(*this)) {}
+
+TForm::~TForm() {
+  for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
+    FWindow->ControlGone(*it);
+    delete *it;
+  }
+}
+
+void TForm::SetClientWidth(int Value) { FClientWidth = std::max(Value, 0); }
+void TForm::SetClientHeight(int Value) { FClientHeight = std::max(Value, 0); }
+
+void TForm::SetColor(TColor Value) {
+  FColor = Value;
+  Invalidate();
+}
+
+HWND TForm::Handle() { return FWindow->Handle(); }
+bool TForm::HandleAllocated() const { return FWindow->HandleAllocated(); }
+bool TForm::Visible() const { return FWindow->System() && FWindow->System()->Visible(); }
+
+void TForm::Show() {
+  Handle();
+  if (!FWindow->Shown && FPosition == poScreenCenter) FWindow->System()->CentreOnScreen();
+  FWindow->Shown = true;
+  Fire(OnShow, this);
+  FWindow->System()->ShowOnTop();
+}
+
+void TForm::Close() {
+  if (Application->MainForm() == this) Application->Terminate();
+}
+
+void TForm::Invalidate() {
+  if (FWindow->System()) FWindow->System()->Invalidate();
+}
+
+// --- class information ---------------------------------------------------------
+
+const TClassInfo::FieldSetter* TClassInfo::FindField(const std::string& Name) const {
+  auto it = FFields.find(Name);
+  return it == FFields.end() ? nullptr : &it->second;
+}
+
+const TClassInfo::EventMaker* TClassInfo::FindMethod(const std::string& Name) const {
+  auto it = FMethods.find(Name);
+  return it == FMethods.end() ? nullptr : &it->second;
+}
+
+// --- application ---------------------------------------------------------------
+
+namespace {
+TApplication TheApplication;
+}
+TApplication* Application = &TheApplication;
+
+TApplication::TApplication() : TComponent(nullptr) {}
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize() {
+  if (auto bytes = FindProgramResource("MAINICON", ResourceType::RT_GROUP_ICON)) FIcon = DecodeIcon(*bytes);
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> Form, const TClassInfo& Info) {
+  TForm& form = *Form;
+  FForms.push_back(std::move(Form));
+  try {
+    std::string resource = Info.ClassName();
+    std::ranges::transform(resource, resource.begin(),
+                           [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    const auto layout = FindProgramResource(resource, ResourceType::RT_RCDATA);
+    if (!layout) throw EResNotFound("The window layout (resource " + resource + ") is missing");
+    ReadLayout(form, Info, {reinterpret_cast<const char*>(layout->data()), layout->size()}, resource);
+    if (form.OnCreate) form.OnCreate(&form);
+    if (!FMainForm) FMainForm = &form;
+    form.Handle();
+  } catch (...) {
+    if (FMainForm == &form) FMainForm = nullptr;
+    Fire(form.OnDestroy, &form);
+    FForms.pop_back();
+    throw;
+  }
+}
+
+void TApplication::Run() {
+  if (!FMainForm) return;
+  FMainForm->Show();
+  while (!FTerminated) platform::Current().HandleMessage();
+}
+
+void TApplication::ProcessMessages() { platform::Current().ProcessPending(); }
+
+void TApplication::HandleException(const Exception& E) {
+  if (OnException) OnException(E);
+}
+
+void TApplication::Shutdown() {
+  while (!FForms.empty()) {
+    TForm& form = *FForms.back();
+    Fire(form.OnDestroy, &form);
+    FForms.pop_back();
+  }
+  FMainForm = nullptr;
+  FTerminated = false;
+  FMainFormOnTaskBar = false;
+  FIcon.reset();
+}
+
+int RunProgram(const char* ProgramName, void (*MainBlock)()) {
+  int code = 0;
+  try {
+    MainBlock();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
+    code = 1;
+  }
+  try {
+    Application->Shutdown();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
+    code = 1;
+  }
+  return code;
+}
+
+} // namespace tk
+
+// --- the Win32 call that reaches a form's window ---------------------------------
+
+#ifndef _WIN32
+BOOL SetWindowPos(HWND Window, HWND InsertAfter, int, int, int, int, UINT Flags) {
+  const auto it = tk::Windows().find(Window);
+  if (it == tk::Windows().end() || InsertAfter != HWND_TOP) return FALSE;
+  if ((Flags & (SWP_NOSIZE | SWP_NOMOVE)) != (SWP_NOSIZE | SWP_NOMOVE) ||
+      (Flags & ~(SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW)) != 0)
+    return FALSE;
+  tk::platform::Window* system = it->second->System();
+  if ((Flags & SWP_SHOWWINDOW) != 0 || system->Visible()) system->ShowOnTop();
+  return TRUE;
+}
+#endif

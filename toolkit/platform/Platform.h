@@ -1,0 +1,87 @@
+// The one seam between the toolkit and a window system. Everything else of
+// the toolkit (bitmaps, drawing, composing a repaint, mouse dispatch and
+// capture of controls) is shared by every platform.
+#pragma once
+
+#include "toolkit/Graphics.h"
+#include "toolkit/Resources.h"
+#include "toolkit/Types.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tk::platform {
+
+struct WindowParams {
+  std::string Caption;
+  TPoint Position;  // of the client area's top-left corner on the screen
+  int ClientWidth = 0;
+  int ClientHeight = 0;
+  bool Resizable = false;
+  bool MinimizeBox = false;
+  bool MaximizeBox = false;
+  bool TaskBarButton = true;
+  const TIconImage* Icon = nullptr;  // null: the platform's default icon
+};
+
+// What a platform window reports to the toolkit. Positions are in the
+// client area, as the window system reports them (they may lie outside it
+// while the mouse is captured).
+class WindowSink {
+public:
+  // Compose the whole client area and present it.
+  virtual void Paint() = 0;
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) = 0;
+  virtual void MouseMove(TShiftState Shift, int X, int Y) = 0;
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) = 0;
+  // The user asked to close the window (close button, system menu, Alt+F4).
+  virtual void CloseRequested() = 0;
+
+protected:
+  ~WindowSink() = default;
+};
+
+class Window {
+public:
+  virtual ~Window() = default;
+  // Moves the hidden window so that it stands centred on the screen.
+  virtual void CentreOnScreen() = 0;
+  // Visible where it is, activated, at the top of the Z order.
+  virtual void ShowOnTop() = 0;
+  virtual bool Visible() const = 0;
+  // Asks for a Paint message later.
+  virtual void Invalidate() = 0;
+  // Puts Rect of the composed client area Client on the screen now.
+  virtual void Present(const TPixels& Client, const TRect& Rect) = 0;
+  // While captured, mouse input reaches the window wherever the pointer is.
+  virtual void SetCapture(bool Captured) = 0;
+};
+
+class Platform {
+public:
+  virtual ~Platform() = default;
+  // A hidden window with the given frame, at the given position.
+  virtual std::unique_ptr<Window> NewWindow(const WindowParams& Params, WindowSink& Sink) = 0;
+  // Handles every message that is waiting, then returns.
+  virtual void ProcessPending() = 0;
+  // Waits for the next message and handles it.
+  virtual void HandleMessage() = 0;
+  // The RGB value of a system colour index (COLOR_BTNFACE is 15).
+  virtual TColor SysColor(int Index) = 0;
+  // A resource of the running program; by default the embedded table.
+  virtual std::optional<TBytes> Resource(std::string_view Name, ResourceType Type);
+};
+
+// The platform in use: the installed one, else the executable's native one,
+// created on first use.
+Platform& Current();
+// Puts Platform in use (tests install the headless one); null goes back to
+// the native platform. The caller keeps ownership.
+void Install(Platform* Installed);
+
+// Defined once per executable by the file that CMake picks for it.
+std::unique_ptr<Platform> CreateNative();
+
+} // namespace tk::platform

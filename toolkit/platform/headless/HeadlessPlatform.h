@@ -1,0 +1,95 @@
+// No window system at all: an in-memory screen of each window's client
+// area, and mouse input injected by the caller that goes through the same
+// dispatch, capture included, as a real window's. The tests run on it.
+#pragma once
+
+#include "toolkit/platform/Platform.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tk::platform {
+
+class HeadlessPlatform final : public Platform {
+public:
+  // What a window looks like from outside.
+  struct WindowState {
+    WindowParams Params;  // as created (Icon copied below)
+    std::optional<TIconImage> Icon;
+    TPoint Position;      // of the client area on the screen
+    bool Visible = false;
+    bool Active = false;
+    bool Captured = false;
+    int Raises = 0;       // how often it was brought to the top
+    int Presents = 0;     // how often pixels were put on the screen
+    TRect LastPresent;
+    // The client area as last presented, 0x00RRGGBB, top row first.
+    std::vector<std::uint32_t> Screen;
+    std::uint32_t ScreenPixel(int X, int Y) const {
+      return Screen[static_cast<std::size_t>(Y) * static_cast<std::size_t>(Params.ClientWidth) +
+                    static_cast<std::size_t>(X)];
+    }
+  };
+
+  using Step = std::function<void()>;
+
+  HeadlessPlatform();
+  ~HeadlessPlatform() override;
+
+  std::unique_ptr<Window> NewWindow(const WindowParams& Params, WindowSink& Sink) override;
+  void ProcessPending() override;
+  void HandleMessage() override;
+  TColor SysColor(int Index) override;
+  std::optional<TBytes> Resource(std::string_view Name, ResourceType Type) override;
+
+  // --- the test's side ------------------------------------------------------
+  int ScreenWidth = 1024;
+  int ScreenHeight = 768;
+  void SetSysColor(int Index, TColor Rgb);
+  // Stands other bytes in for a resource, or removes it (nullopt).
+  void OverrideResource(std::string Name, ResourceType Type, std::optional<std::vector<unsigned char>> Bytes);
+
+  // The first window created that still exists, or null.
+  const WindowState* MainWindow() const;
+
+  // Input for the main window, queued as if it were already waiting (it may
+  // be posted before the window exists). X and Y are client coordinates; without capture, input outside the client area
+  // goes to whatever lies there instead and is lost for the window.
+  void PostMouseDown(TMouseButton Button, int X, int Y, TShiftState Shift = {});
+  void PostMouseMove(int X, int Y, TShiftState Shift = {});
+  void PostMouseUp(TMouseButton Button, int X, int Y, TShiftState Shift = {});
+  void PostClose();
+  // A repaint of the whole client area, as after the window was uncovered.
+  void PostPaint();
+
+  // The user's actions: whenever the program waits for a message and none is
+  // queued, the next step runs (it may post input or look at the program).
+  // With no step left the user closes the main window.
+  void AddStep(Step S);
+  std::size_t PendingMessages() const { return FQueue.size(); }
+
+private:
+  class HeadlessWindow;
+  struct Message {
+    enum Kind : std::uint8_t { Down, Move, Up, Close, Paint } What;
+    HeadlessWindow* Target;
+    TMouseButton Button;
+    TShiftState Shift;
+    int X;
+    int Y;
+  };
+  void Post(Message M);
+  void Dispatch(const Message& M);
+
+  std::deque<Message> FQueue;
+  int FIdleCloses = 0;
+  std::deque<Step> FSteps;
+  std::vector<HeadlessWindow*> FWindows;
+  std::map<int, TColor> FSysColors;
+  std::map<std::pair<std::string, ResourceType>, std::optional<std::vector<unsigned char>>> FResources;
+};
+
+} // namespace tk::platform

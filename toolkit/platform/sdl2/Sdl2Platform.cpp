@@ -1,0 +1,410 @@
+// The Linux desktop window on SDL2: one SDL window per form, its window
+// surface as the screen of the client area, and SDL's events turned into the
+// toolkit's paint, mouse and close calls.
+//
+// SDL's window surface is the X server's own framebuffer of the window (an
+// XImage, shared memory where it can), so the composed 0x00RRGGBB words reach
+// a 24-bit TrueColor display exactly as they are; no GPU texture lies between.
+#include "toolkit/SysUtils.h"
+#include "toolkit/platform/Platform.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tk::platform {
+namespace {
+
+// The client area's pixels, as TPixels holds them: one little-endian word
+// 0x00RRGGBB a pixel. SDL calls that layout RGB888 (XRGB8888).
+constexpr Uint32 ClientFormat = SDL_PIXELFORMAT_RGB888;
+
+std::string SdlError(const char* What) { return std::string(What) + ": " + SDL_GetError(); }
+
+// The buttons that the toolkit knows, as SDL's button masks.
+constexpr Uint32 LeftMask = 1u << (SDL_BUTTON_LEFT - 1);
+constexpr Uint32 MiddleMask = 1u << (SDL_BUTTON_MIDDLE - 1);
+constexpr Uint32 RightMask = 1u << (SDL_BUTTON_RIGHT - 1);
+
+bool ToolkitButton(Uint8 SdlButton, TMouseButton& Button) {
+  switch (SdlButton) {
+  case SDL_BUTTON_LEFT: Button = mbLeft; return true;
+  case SDL_BUTTON_RIGHT: Button = mbRight; return true;
+  case SDL_BUTTON_MIDDLE: Button = mbMiddle; return true;
+  default: return false;  // the side buttons have no toolkit meaning
+  }
+}
+
+Uint32 MaskOf(Uint8 SdlButton) { return 1u << (SdlButton - 1u); }
+
+// Held buttons from the mouse state, modifier keys from the keyboard's.
+TShiftState ShiftState(Uint32 HeldButtons, bool Double) {
+  TShiftState shift;
+  const unsigned mods = SDL_GetModState();
+  if (mods & KMOD_SHIFT) shift.Include(ssShift);
+  if (mods & KMOD_ALT) shift.Include(ssAlt);
+  if (mods & KMOD_CTRL) shift.Include(ssCtrl);
+  if (HeldButtons & LeftMask) shift.Include(ssLeft);
+  if (HeldButtons & RightMask) shift.Include(ssRight);
+  if (HeldButtons & MiddleMask) shift.Include(ssMiddle);
+  if (Double) shift.Include(ssDouble);
+  return shift;
+}
+
+// The standard colours of a light desktop theme: what a Linux desktop
+// offers when a program asks for the button face and its neighbours.
+TColor StandardSysColor(int Index) {
+  switch (Index) {
+  case 0: return ColorFromRGB(200, 200, 200);   // COLOR_SCROLLBAR
+  case 1: return ColorFromRGB(0, 0, 0);         // COLOR_BACKGROUND (desktop)
+  case 2: return ColorFromRGB(153, 180, 209);   // COLOR_ACTIVECAPTION
+  case 3: return ColorFromRGB(191, 205, 219);   // COLOR_INACTIVECAPTION
+  case 4: return ColorFromRGB(240, 240, 240);   // COLOR_MENU
+  case 5: return ColorFromRGB(255, 255, 255);   // COLOR_WINDOW
+  case 6: return ColorFromRGB(100, 100, 100);   // COLOR_WINDOWFRAME
+  case 7: return ColorFromRGB(0, 0, 0);         // COLOR_MENUTEXT
+  case 8: return ColorFromRGB(0, 0, 0);         // COLOR_WINDOWTEXT
+  case 9: return ColorFromRGB(0, 0, 0);         // COLOR_CAPTIONTEXT
+  case 10: return ColorFromRGB(180, 180, 180);  // COLOR_ACTIVEBORDER
+  case 11: return ColorFromRGB(244, 247, 252);  // COLOR_INACTIVEBORDER
+  case 12: return ColorFromRGB(171, 171, 171);  // COLOR_APPWORKSPACE
+  case 13: return ColorFromRGB(0, 120, 215);    // COLOR_HIGHLIGHT
+  case 14: return ColorFromRGB(255, 255, 255);  // COLOR_HIGHLIGHTTEXT
+  case 15: return ColorFromRGB(240, 240, 240);  // COLOR_BTNFACE
+  case 16: return ColorFromRGB(160, 160, 160);  // COLOR_BTNSHADOW
+  case 17: return ColorFromRGB(109, 109, 109);  // COLOR_GRAYTEXT
+  case 18: return ColorFromRGB(0, 0, 0);        // COLOR_BTNTEXT
+  case 19: return ColorFromRGB(0, 0, 0);        // COLOR_INACTIVECAPTIONTEXT
+  case 20: return ColorFromRGB(255, 255, 255);  // COLOR_BTNHIGHLIGHT
+  case 21: return ColorFromRGB(105, 105, 105);  // COLOR_3DDKSHADOW
+  case 22: return ColorFromRGB(227, 227, 227);  // COLOR_3DLIGHT
+  case 23: return ColorFromRGB(0, 0, 0);        // COLOR_INFOTEXT
+  case 24: return ColorFromRGB(255, 255, 225);  // COLOR_INFOBK
+  case 26: return ColorFromRGB(0, 102, 204);    // COLOR_HOTLIGHT
+  case 27: return ColorFromRGB(185, 209, 234);  // COLOR_GRADIENTACTIVECAPTION
+  case 28: return ColorFromRGB(215, 228, 242);  // COLOR_GRADIENTINACTIVECAPTION
+  case 29: return ColorFromRGB(0, 120, 215);    // COLOR_MENUHILIGHT
+  case 30: return ColorFromRGB(240, 240, 240);  // COLOR_MENUBAR
+  default: return 0;
+  }
+}
+
+class Sdl2Platform;
+
+class Sdl2Window final : public Window {
+public:
+  Sdl2Window(Sdl2Platform& Owner, const WindowParams& Params, WindowSink& Sink);
+  ~Sdl2Window() override;
+
+  void CentreOnScreen() override;
+  void ShowOnTop() override;
+  bool Visible() const override;
+  void Invalidate() override;
+  void Present(const TPixels& Client, const TRect& Rect) override;
+  void SetCapture(bool Captured) override;
+
+  Uint32 Id() const { return FId; }
+  WindowSink& Sink() const { return FSink; }
+  // The platform goes first (at exit): the window only lets go of SDL's.
+  void Orphan() { FOwner = nullptr; }
+  // A paint that Invalidate asked for arrives. False when a paint since then
+  // has made it unnecessary.
+  bool TakePostedPaint() {
+    const bool posted = FPaintPosted;
+    FPaintPosted = false;
+    return posted;
+  }
+  bool CaptureWanted() const { return FCaptureWanted; }
+
+private:
+  Sdl2Platform* FOwner;
+  WindowSink& FSink;
+  SDL_Window* FWindow = nullptr;
+  Uint32 FId = 0;
+  bool FPaintPosted = false;
+  bool FCaptureWanted = false;
+};
+
+class Sdl2Platform final : public Platform {
+public:
+  Sdl2Platform();
+  ~Sdl2Platform() override;
+
+  std::unique_ptr<Window> NewWindow(const WindowParams& Params, WindowSink& Sink) override;
+  void ProcessPending() override;
+  void HandleMessage() override;
+  TColor SysColor(int Index) override { return StandardSysColor(Index); }
+
+  // --- for the windows --------------------------------------------------------
+  void Register(Sdl2Window& W) { FWindows[W.Id()] = &W; }
+  void Unregister(Sdl2Window& W);
+  void PostPaint(Uint32 WindowId);
+  void SetCaptureWindow(Sdl2Window* W) { FCapture = W; }
+
+private:
+  void Dispatch(const SDL_Event& E);
+  void DispatchWindowEvent(const SDL_WindowEvent& E);
+  Sdl2Window* Find(Uint32 WindowId) const;
+  // Mouse input for a window: the one SDL names, else the captured one (a
+  // release outside the window while the window had no mouse focus comes
+  // without a window).
+  Sdl2Window* MouseTarget(Uint32 WindowId) const;
+  void Paint(Sdl2Window& W);
+
+  std::map<Uint32, Sdl2Window*> FWindows;
+  Sdl2Window* FCapture = nullptr;
+  Uint32 FPaintEvent = 0;
+  Uint32 FHeldButtons = 0;  // as of the last mouse event handled
+};
+
+// --- Sdl2Window ---------------------------------------------------------------
+
+Sdl2Window::Sdl2Window(Sdl2Platform& Owner, const WindowParams& Params, WindowSink& Sink)
+    : FOwner(&Owner), FSink(Sink) {
+  // A window that cannot be resized gets equal minimum and maximum sizes, and
+  // with them no maximise command from the window manager. SDL has no way to
+  // take the minimise and maximise buttons off the frame on X11 beyond that:
+  // what the window manager draws for a fixed-size window is what it gets.
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (Params.Resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!Params.TaskBarButton) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  FWindow = SDL_CreateWindow(Params.Caption.c_str(), Params.Position.X, Params.Position.Y, Params.ClientWidth,
+                             Params.ClientHeight, flags);
+  if (!FWindow) throw Exception(SdlError("Cannot create the window"));
+  FId = SDL_GetWindowID(FWindow);
+
+  const TIconImage* icon = Params.Icon;
+  if (icon && icon->Width > 0 && icon->Height > 0 &&
+      icon->Pixels.size() == static_cast<std::size_t>(icon->Width) * static_cast<std::size_t>(icon->Height)) {
+    // 0xAARRGGBB words, top row first: SDL's ARGB8888. SDL only reads them.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon->Pixels.data()),
+                                                              icon->Width, icon->Height, 32, 4 * icon->Width,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (surface) {
+      SDL_SetWindowIcon(FWindow, surface);
+      SDL_FreeSurface(surface);
+    }
+  }
+  Owner.Register(*this);
+}
+
+Sdl2Window::~Sdl2Window() {
+  if (FOwner) {
+    if (FCaptureWanted) SDL_CaptureMouse(SDL_FALSE);
+    FOwner->Unregister(*this);
+  }
+  SDL_DestroyWindow(FWindow);
+}
+
+void Sdl2Window::CentreOnScreen() {
+  int display = SDL_GetWindowDisplayIndex(FWindow);
+  if (display < 0) display = 0;
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(display, &bounds) != 0) return;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(FWindow, &width, &height);
+  SDL_SetWindowPosition(FWindow, bounds.x + (bounds.w - width) / 2, bounds.y + (bounds.h - height) / 2);
+}
+
+void Sdl2Window::ShowOnTop() {
+  SDL_ShowWindow(FWindow);  // returns once the window is mapped
+  SDL_RaiseWindow(FWindow); // to the top, and asks the window manager to activate it
+  // Without a window manager nobody else gives the window the keyboard
+  // focus, and SDL captures the mouse only for the focused window.
+  SDL_SetWindowInputFocus(FWindow);
+}
+
+bool Sdl2Window::Visible() const { return (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_SHOWN) != 0; }
+
+void Sdl2Window::Invalidate() {
+  if (FPaintPosted || !FOwner) return;  // one paint on its way is enough
+  FPaintPosted = true;
+  FOwner->PostPaint(FId);
+}
+
+void Sdl2Window::Present(const TPixels& Client, const TRect& Rect) {
+  SDL_Surface* surface = SDL_GetWindowSurface(FWindow);
+  if (!surface) throw Exception(SdlError("Cannot draw on the window"));
+  const TRect area = Intersect(Rect, TRect{0, 0, Client.Width < surface->w ? Client.Width : surface->w,
+                                           Client.Height < surface->h ? Client.Height : surface->h});
+  if (area.IsEmpty()) return;
+
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) throw Exception(SdlError("Cannot draw on the window"));
+  const Uint32 format = surface->format->format;
+  const int bytesPerPixel = surface->format->BytesPerPixel;
+  const int width = area.Width();
+  auto* base = static_cast<unsigned char*>(surface->pixels);
+  for (int y = area.Top; y < area.Bottom; ++y) {
+    const std::uint32_t* from = Client.Row(y) + area.Left;
+    unsigned char* to = base + static_cast<std::ptrdiff_t>(y) * surface->pitch +
+                        static_cast<std::ptrdiff_t>(area.Left) * bytesPerPixel;
+    if (format == ClientFormat) {
+      std::memcpy(to, from, static_cast<std::size_t>(width) * 4u);
+    } else {
+      // Another visual: one row at a time, so that the client's row order
+      // (either stride sign) never reaches SDL.
+      SDL_ConvertPixels(width, 1, ClientFormat, from, 4 * width, format, to, surface->pitch);
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+
+  const SDL_Rect rect{area.Left, area.Top, width, area.Height()};
+  if (SDL_UpdateWindowSurfaceRects(FWindow, &rect, 1) != 0) throw Exception(SdlError("Cannot draw on the window"));
+}
+
+void Sdl2Window::SetCapture(bool Captured) {
+  FCaptureWanted = Captured;
+  if (FOwner) FOwner->SetCaptureWindow(Captured ? this : nullptr);
+  // On X11 the server already keeps the pointer with the window from a press
+  // to the release; SDL's capture makes SDL pass on the moves outside the
+  // client area too, with positions relative to it (negative left and above).
+  // SDL refuses while the window lacks the keyboard focus; the capture is
+  // asked for again when the focus arrives.
+  SDL_CaptureMouse(Captured ? SDL_TRUE : SDL_FALSE);
+}
+
+// --- Sdl2Platform -------------------------------------------------------------
+
+Sdl2Platform::Sdl2Platform() {
+  // The window surface is the window system's framebuffer, not a texture of
+  // a GPU renderer: pixels stay exact and nothing more is loaded.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A click that activates the window is a click like any other.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The toolkit decides what closing the last window means; SDL_QUIT then
+  // comes only from a signal (SIGINT, SIGTERM) or the session ending.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // An ordinary desktop window: a compositor may go on compositing it.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw Exception(SdlError("Cannot start the SDL video subsystem"));
+  FPaintEvent = SDL_RegisterEvents(1);
+  if (FPaintEvent == static_cast<Uint32>(-1)) {
+    SDL_Quit();
+    throw Exception("Cannot register the paint event with SDL");
+  }
+}
+
+Sdl2Platform::~Sdl2Platform() {
+  for (auto& [id, window] : FWindows) window->Orphan();
+  SDL_Quit();
+}
+
+std::unique_ptr<Window> Sdl2Platform::NewWindow(const WindowParams& Params, WindowSink& Sink) {
+  return std::make_unique<Sdl2Window>(*this, Params, Sink);
+}
+
+void Sdl2Platform::Unregister(Sdl2Window& W) {
+  FWindows.erase(W.Id());
+  if (FCapture == &W) FCapture = nullptr;
+}
+
+void Sdl2Platform::PostPaint(Uint32 WindowId) {
+  SDL_Event event{};
+  event.type = FPaintEvent;
+  event.user.windowID = WindowId;
+  SDL_PushEvent(&event);
+}
+
+void Sdl2Platform::ProcessPending() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Dispatch(event);
+}
+
+void Sdl2Platform::HandleMessage() {
+  SDL_Event event;
+  if (!SDL_WaitEvent(&event)) throw Exception(SdlError("Cannot wait for the next event"));
+  Dispatch(event);
+  ProcessPending();
+}
+
+Sdl2Window* Sdl2Platform::Find(Uint32 WindowId) const {
+  auto it = FWindows.find(WindowId);
+  return it == FWindows.end() ? nullptr : it->second;
+}
+
+Sdl2Window* Sdl2Platform::MouseTarget(Uint32 WindowId) const {
+  Sdl2Window* window = Find(WindowId);
+  return window ? window : FCapture;
+}
+
+void Sdl2Platform::Paint(Sdl2Window& W) {
+  W.TakePostedPaint();  // this paint covers what Invalidate asked for
+  W.Sink().Paint();
+}
+
+void Sdl2Platform::Dispatch(const SDL_Event& E) {
+  // A sink call may destroy its window: nothing of the window is used after.
+  switch (E.type) {
+  case SDL_WINDOWEVENT: DispatchWindowEvent(E.window); break;
+  case SDL_MOUSEMOTION: {
+    FHeldButtons = E.motion.state;
+    if (Sdl2Window* window = MouseTarget(E.motion.windowID))
+      window->Sink().MouseMove(ShiftState(FHeldButtons, false), E.motion.x, E.motion.y);
+    break;
+  }
+  case SDL_MOUSEBUTTONDOWN:
+  case SDL_MOUSEBUTTONUP: {
+    const bool down = E.type == SDL_MOUSEBUTTONDOWN;
+    // The state as the toolkit reports it: a press includes its button, a
+    // release no longer does.
+    if (down)
+      FHeldButtons |= MaskOf(E.button.button);
+    else
+      FHeldButtons &= ~MaskOf(E.button.button);
+    TMouseButton button;
+    if (!ToolkitButton(E.button.button, button)) break;
+    Sdl2Window* window = MouseTarget(E.button.windowID);
+    if (!window) break;
+    // SDL counts the clicks in quick succession; every second one is a
+    // double click, and the one after it starts afresh.
+    const bool twice = down && E.button.clicks >= 2 && E.button.clicks % 2 == 0;
+    const TShiftState shift = ShiftState(FHeldButtons, twice);
+    if (down)
+      window->Sink().MouseDown(button, shift, E.button.x, E.button.y);
+    else
+      window->Sink().MouseUp(button, shift, E.button.x, E.button.y);
+    break;
+  }
+  case SDL_QUIT: {
+    // Every window is asked; one answer may close others, so look each up.
+    std::vector<Uint32> ids;
+    for (const auto& [id, window] : FWindows) ids.push_back(id);
+    for (Uint32 id : ids)
+      if (Sdl2Window* window = Find(id)) window->Sink().CloseRequested();
+    break;
+  }
+  default:
+    if (E.type == FPaintEvent) {
+      Sdl2Window* window = Find(E.user.windowID);
+      if (window && window->TakePostedPaint()) window->Sink().Paint();
+    }
+    break;
+  }
+}
+
+void Sdl2Platform::DispatchWindowEvent(const SDL_WindowEvent& E) {
+  Sdl2Window* window = Find(E.windowID);
+  if (!window) return;
+  switch (E.event) {
+  case SDL_WINDOWEVENT_SHOWN:
+  case SDL_WINDOWEVENT_EXPOSED: Paint(*window); break;
+  case SDL_WINDOWEVENT_CLOSE: window->Sink().CloseRequested(); break;
+  case SDL_WINDOWEVENT_FOCUS_GAINED:
+    // A press that came before the focus (a window manager that activates
+    // on the click) asked for the capture in vain; ask again.
+    if (window->CaptureWanted() && FHeldButtons != 0) SDL_CaptureMouse(SDL_TRUE);
+    break;
+  default: break;
+  }
+}
+
+} // namespace
+
+std::unique_ptr<Platform> CreateNative() { return std::make_unique<Sdl2Platform>(); }
+
+} // namespace tk::platform

@@ -1,9 +1,224 @@
-#include "tests/support/HeadlessKnob.h"
+// Start-up to the first frame, repaints and shut-down, through the real
+// program entry on the headless platform.
 #include "app/Unit1.h"
+#include "tests/support/HeadlessKnob.h"
+#include "tests/support/Images.h"
+#include "toolkit/WinApi.h"
 
 #include <gtest/gtest.h>
 
-TEST(Startup, Smoke) {
-  auto screen = knobtest::HeadlessScreenAfter({});
-  EXPECT_EQ(screen.size(), 361u * 234u);
+#include <algorithm>
+
+using namespace tk;
+using knobtest::HeadlessProgram;
+using knobtest::Image;
+
+namespace {
+
+constexpr std::uint32_t Green = 0x00FF00u;
+constexpr std::uint32_t ButtonFace = 0xF0F0F0u;
+
+// The knob picture as stored, loaded the way the program loads it.
+Image StoredPicture() {
+  TBitmap b;
+  b.SetHandle(LoadBitmapW(HInstance, L"knopf"));
+  b.SetPixelFormat(pf32bit);
+  return knobtest::Copy(b);
 }
+
+bool Greenish(std::uint32_t p) {
+  const int r = static_cast<int>(p >> 16), g = static_cast<int>(p >> 8 & 0xFF), b = static_cast<int>(p & 0xFF);
+  return p != Green && g > r + 20 && g > b + 20;
+}
+
+// The four green corner regions take the window colour; nothing else changes.
+TEST(Startup, PreparesThePicture) {
+  HeadlessProgram program;
+  Image stored;
+  Image prepared;
+  program.Step([&] {
+    stored = StoredPicture();
+    prepared = knobtest::Copy(*SourceImage);
+  });
+  ASSERT_EQ(program.Run(), 0);
+  ASSERT_EQ(stored.Width, 111);
+  ASSERT_EQ(prepared.Width, 111);
+  int changed[2][2] = {};
+  int greenish = 0;
+  for (int y = 0; y < 111; ++y)
+    for (int x = 0; x < 111; ++x) {
+      const std::uint32_t before = stored.At(x, y);
+      const std::uint32_t after = prepared.At(x, y);
+      ASSERT_NE(after, Green) << x << ", " << y;
+      if (before == after) {
+        greenish += Greenish(after) ? 1 : 0;
+        continue;
+      }
+      ASSERT_EQ(before, Green) << x << ", " << y;
+      ASSERT_EQ(after, ButtonFace) << x << ", " << y;
+      ++changed[y > 55][x > 55];
+    }
+  EXPECT_EQ(changed[0][0], 652);
+  EXPECT_EQ(changed[0][1], 652);
+  EXPECT_EQ(changed[1][0], 652);
+  EXPECT_EQ(changed[1][1], 652);
+  EXPECT_EQ(greenish, 58);
+}
+
+TEST(Startup, PureGreenWindowLeavesThePictureAsItWas) {
+  HeadlessProgram program;
+  program.Platform.SetSysColor(15, clLime);
+  Image prepared;
+  program.Step([&] { prepared = knobtest::Copy(*SourceImage); });
+  ASSERT_EQ(program.Run(), 0);
+  EXPECT_TRUE(knobtest::SameImage(StoredPicture(), prepared, "green-window"));
+}
+
+TEST(Startup, SetsTheKnobValuesAndTheWindow) {
+  HeadlessProgram program;
+  program.Step([&] {
+    EXPECT_EQ(Radius, 56);
+    EXPECT_EQ(CenterPoint, (TPoint{56, 56}));
+    EXPECT_EQ(PaintX, 0);
+    EXPECT_EQ(PaintY, 0);
+    EXPECT_EQ(FormColorRGB, ColorFromRGB(240, 240, 240));
+    EXPECT_EQ(CornerColor, clLime);
+    EXPECT_EQ(KnobAngle, 0.0);
+    EXPECT_EQ(Form1->PaintBox1->BoundsRect(), (TRect{32, 38, 143, 149}));
+    EXPECT_TRUE(Form1->DoubleBuffered());
+    EXPECT_EQ(DrawOffset, (TPoint{24, 24}));
+    EXPECT_EQ(TargetImage->Width(), 159);
+
+    const auto& w = program.Window();
+    EXPECT_EQ(w.Params.Caption, "Form1");
+    EXPECT_EQ(w.Params.ClientWidth, 361);
+    EXPECT_EQ(w.Params.ClientHeight, 234);
+    EXPECT_FALSE(w.Params.Resizable);
+    EXPECT_FALSE(w.Params.MinimizeBox);
+    EXPECT_FALSE(w.Params.MaximizeBox);
+    EXPECT_TRUE(w.Params.TaskBarButton);
+    EXPECT_EQ(w.Params.Position, (TPoint{0, 0}));  // created where the layout says, then centred
+    EXPECT_EQ(w.Position, (TPoint{(1024 - 361) / 2, (768 - 234) / 2}));
+    EXPECT_TRUE(w.Visible);
+    EXPECT_TRUE(w.Active);
+    ASSERT_TRUE(w.Icon);
+    EXPECT_EQ(w.Icon->Width, 32);
+    EXPECT_EQ(std::ranges::count_if(w.Icon->Pixels, [](std::uint32_t p) { return p >> 24 == 0; }), 126);
+  });
+  EXPECT_EQ(program.Run(), 0);
+}
+
+// The first frame: the picture unchanged at angle 0 at client (32, 38), on
+// the window colour; drawn by the first repaint and again by FormShow.
+TEST(Startup, ShowsTheFirstFrame) {
+  HeadlessProgram program;
+  program.Step([&] {
+    const auto& w = program.Window();
+    const Image screen{361, 234, w.Screen};
+    EXPECT_TRUE(knobtest::SameImage(knobtest::Copy(*SourceImage), knobtest::Crop(screen, 32, 38, 111, 111), "knob"));
+    for (int y = 0; y < 234; ++y)
+      for (int x = 0; x < 361; ++x)
+        if (!(TRect{32, 38, 143, 149}).Contains(x, y)) {
+          ASSERT_EQ(screen.At(x, y), ButtonFace) << x << ", " << y;
+        }
+    EXPECT_EQ(w.Presents, 2);
+    EXPECT_EQ(w.LastPresent, (TRect{32, 38, 143, 149}));
+  });
+  EXPECT_EQ(program.Run(), 0);
+}
+
+// A repaint draws the frame rendered last and renders nothing: a mark put
+// into the frame shows up on the screen and stays in the frame.
+TEST(Startup, RepaintShowsTheLastFrameWithoutRendering) {
+  HeadlessProgram program;
+  Image before;
+  program.Step([&] {
+    before = Image{361, 234, program.Window().Screen};
+    static_cast<std::uint32_t*>(TargetImage->ScanLine(24 + 10))[24 + 20] = 0x123456u;
+    program.Platform.PostPaint();
+  });
+  program.Step([&] {
+    const auto& w = program.Window();
+    Image expected = before;
+    expected.At(32 + 20, 38 + 10) = 0x123456u;
+    EXPECT_TRUE(knobtest::SameImage(expected, Image{361, 234, w.Screen}, "repaint"));
+    EXPECT_EQ(static_cast<std::uint32_t*>(TargetImage->ScanLine(24 + 10))[24 + 20], 0x123456u);
+    EXPECT_EQ(w.Presents, 3);  // one piece: the repaint is double-buffered
+    EXPECT_EQ(KnobAngle, 0.0);
+  });
+  EXPECT_EQ(program.Run(), 0);
+}
+
+TEST(Startup, ClosingFreesBothImagesOnce) {
+  const int before = detail::LiveSystemBitmaps();
+  {
+    HeadlessProgram program;
+    program.Step([&] { EXPECT_EQ(detail::LiveSystemBitmaps(), before + 2); });
+    EXPECT_EQ(program.Run(), 0);
+    EXPECT_EQ(program.Platform.MainWindow(), nullptr);
+  }
+  EXPECT_EQ(SourceImage, nullptr);
+  EXPECT_EQ(TargetImage, nullptr);
+  EXPECT_EQ(detail::LiveSystemBitmaps(), before);
+}
+
+// Radius is the height divided by 2, rounded to even; the width plays no part.
+TEST(Startup, RadiusFollowsThePictureHeight) {
+  struct Case {
+    int Width, Height, Radius;
+  } cases[] = {{111, 109, 54}, {111, 110, 55}, {90, 111, 56}, {111, 113, 56}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height);
+    HeadlessProgram program;
+    const Image picture{c.Width, c.Height,
+                        std::vector<std::uint32_t>(static_cast<std::size_t>(c.Width * c.Height), 0x804020u)};
+    program.Platform.OverrideResource("KNOPF", ResourceType::RT_BITMAP, knobtest::BitmapResource(picture));
+    program.Step([&] {
+      EXPECT_EQ(Radius, c.Radius);
+      EXPECT_EQ(CenterPoint, (TPoint{c.Radius, c.Radius}));
+      EXPECT_EQ(Form1->PaintBox1->BoundsRect(), (TRect{32, 38, 32 + c.Width, 38 + c.Height}));
+    });
+    EXPECT_EQ(program.Run(), 0);
+  }
+}
+
+// With a key area that is one connected region, the first fill does all the
+// work and the other three find their start pixel already filled.
+TEST(Startup, OneConnectedKeyAreaIsFilledOnce) {
+  HeadlessProgram program;
+  Image picture{20, 20, std::vector<std::uint32_t>(400, Green)};
+  for (int y = 5; y < 15; ++y)
+    for (int x = 5; x < 15; ++x) picture.At(x, y) = 0x804020u;
+  program.Platform.OverrideResource("KNOPF", ResourceType::RT_BITMAP, knobtest::BitmapResource(picture));
+  program.Step([&] {
+    const Image prepared = knobtest::Copy(*SourceImage);
+    EXPECT_EQ(std::ranges::count(prepared.Pixels, ButtonFace), 300);
+    EXPECT_EQ(std::ranges::count(prepared.Pixels, 0x804020u), 100);
+  });
+  EXPECT_EQ(program.Run(), 0);
+}
+
+// A missing or unreadable picture stops start-up with a clear message.
+TEST(Startup, MissingOrUnreadablePictureStopsWithAMessage) {
+  auto truncated = knobtest::BitmapResource(Image{4, 4, std::vector<std::uint32_t>(16, 0)});
+  truncated.resize(50);
+  for (const auto& bytes : {std::optional<std::vector<unsigned char>>{}, std::optional{truncated}}) {
+    const int before = detail::LiveSystemBitmaps();
+    HeadlessProgram program;
+    program.Platform.OverrideResource("KNOPF", ResourceType::RT_BITMAP, bytes);
+    bool ran = false;
+    program.Step([&] { ran = true; });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(program.Run(), 1);
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("knob: The knob picture (bitmap resource KNOPF) is missing or cannot be read"),
+              std::string::npos)
+        << message;
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(program.Platform.MainWindow(), nullptr);
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(detail::LiveSystemBitmaps(), before);
+  }
+}
+
+} // namespace

@@ -22,8 +22,7 @@ bool Dragging = false;
 double StartAngle = 0.0;
 double PointerAngle = 0.0;
 
-template <>
-const TClassInfo& tk::Published<TForm1>() {
+template <> const TClassInfo& tk::Published<TForm1>() {
   static const TClassInfo info = TClassInfo("TForm1")
                                      .Field("PaintBox1", &TForm1::PaintBox1)
                                      .Method("FormCreate", &TForm1::FormCreate)
@@ -57,7 +56,7 @@ void TForm1::FormCreate(TObject*) {
   TargetImage->Assign(SourceImage);
   PaintBox1->SetWidth(SourceImage->Width());
   PaintBox1->SetHeight(SourceImage->Height());
-  Radius = static_cast<std::int32_t>(Round(Extended(SourceImage->Height()) / 2.0));  // 55.5 gives 56
+  Radius = static_cast<std::int32_t>(Round(Extended(SourceImage->Height()) / 2.0)); // 55.5 gives 56
   PaintX = 0;
   PaintY = 0;
   Rotate(SourceImage, KnobAngle, FormColorRGB);
@@ -66,7 +65,7 @@ void TForm1::FormCreate(TObject*) {
 
 void TForm1::FormShow(TObject*) {
   SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
-  Application->ProcessMessages();  // the first paint
+  Application->ProcessMessages(); // the first paint
   Zeigen(PaintBox1->Canvas(), PaintX, PaintY);
 }
 
@@ -94,7 +93,7 @@ void TForm1::PaintBox1MouseMove(TObject*, TShiftState, int X, int Y) {
   if (!Dragging) return;
   if (!drin(X, Y)) return;
   PointerAngle = Rechnen(X, Y);
-  KnobAngle = Dbl(Extended(BaseAngle) + PointerAngle - StartAngle);  // the sum first, rounded once
+  KnobAngle = Dbl(Extended(BaseAngle) + PointerAngle - StartAngle); // the sum first, rounded once
   DoIt(KnobAngle);
   Zeigen(PaintBox1->Canvas(), PaintX, PaintY);
 }

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 class TForm1 : public tk::TForm {
-public:  // published: bound by name from the stored layout
+public: // published: bound by name from the stored layout
   tk::TPaintBox* PaintBox1 = nullptr;
   void FormCreate(tk::TObject* Sender);
   void FormDestroy(tk::TObject* Sender);
@@ -34,17 +34,16 @@ public:
   bool drin(int X, int Y);
 };
 
-template <>
-const tk::TClassInfo& tk::Published<TForm1>();
+template <> const tk::TClassInfo& tk::Published<TForm1>();
 
 extern TForm1* Form1;
 
 // --- the window (app/Unit1.cpp) ---------------------------------------------
-extern tk::TColor FormColorRGB;  // the window's colour as RGB, read once at start
-extern tk::TColor CornerColor;   // the picture's key colour: its top-left pixel as loaded
-extern std::int32_t Radius;      // the knob's radius: the picture's height / 2, ties to even
-extern tk::TPoint CenterPoint;   // (Radius, Radius): the knob centre of the pointer geometry
-extern std::int32_t PaintX;      // where the unturned picture's top-left corner lies in PaintBox1
+extern tk::TColor FormColorRGB; // the window's colour as RGB, read once at start
+extern tk::TColor CornerColor;  // the picture's key colour: its top-left pixel as loaded
+extern std::int32_t Radius;     // the knob's radius: the picture's height / 2, ties to even
+extern tk::TPoint CenterPoint;  // (Radius, Radius): the knob centre of the pointer geometry
+extern std::int32_t PaintX;     // where the unturned picture's top-left corner lies in PaintBox1
 extern std::int32_t PaintY;
 
 // The knob state: the angle of the frame shown last, the angle when the last
@@ -56,17 +55,17 @@ extern double StartAngle;
 extern double PointerAngle;
 
 // --- the renderer (render/) ---------------------------------------------------
-extern tk::TBitmap* SourceImage;  // the picture, 32 bits a pixel, read by DoIt
-extern tk::TBitmap* TargetImage;  // the square frame that DoIt renders
-extern tk::TPoint DrawOffset;     // how far the frame's corner lies left of and above the picture's
-extern std::uint8_t FillRed;      // the colour of samples outside the picture
+extern tk::TBitmap* SourceImage; // the picture, 32 bits a pixel, read by DoIt
+extern tk::TBitmap* TargetImage; // the square frame that DoIt renders
+extern tk::TPoint DrawOffset;    // how far the frame's corner lies left of and above the picture's
+extern std::uint8_t FillRed;     // the colour of samples outside the picture
 extern std::uint8_t FillGreen;
 extern std::uint8_t FillBlue;
-extern std::uint16_t HalfSourceW;  // the picture's centre pixel
+extern std::uint16_t HalfSourceW; // the picture's centre pixel
 extern std::uint16_t HalfSourceH;
-extern std::uint16_t HalfTarget;   // the frame's centre pixel, on both axes
-extern std::uint32_t* SourceRow0;  // row 0 of each image and the signed distance in bytes
-extern std::int32_t SourceStride;  // from row 0 to row 1 (row 0 minus row 1)
+extern std::uint16_t HalfTarget;  // the frame's centre pixel, on both axes
+extern std::uint32_t* SourceRow0; // row 0 of each image and the signed distance in bytes
+extern std::int32_t SourceStride; // from row 0 to row 1 (row 0 minus row 1)
 extern std::uint32_t* TargetRow0;
 extern std::int32_t TargetStride;
 
@@ -79,7 +78,7 @@ struct TSampleOffset {
 extern TSampleOffset SampleOffsets[4][9];
 
 // --- the pointer geometry (geometry/) -------------------------------------------
-extern tk::TPoint PointerPoint;  // what the last Rechnen worked with
+extern tk::TPoint PointerPoint; // what the last Rechnen worked with
 extern double PointerRadius;
 extern tk::TPoint RefPoint;
 extern double ChordLength;

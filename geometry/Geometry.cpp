@@ -29,7 +29,7 @@ double TForm1::Distance(TPoint a, TPoint b) {
   const std::int32_t dx = Wrap(std::int64_t{a.X} - b.X);
   const std::int32_t dy = Wrap(std::int64_t{a.Y} - b.Y);
   const std::int32_t s = Wrap(std::int64_t{Square(dx)} + Square(dy));
-  if (s < 0) throw EInvalidOp();  // the square root of a sum that wrapped past 2^31
+  if (s < 0) throw EInvalidOp(); // the square root of a sum that wrapped past 2^31
   return Dbl(Sqrt(Extended(s)));
 }
 
@@ -54,12 +54,12 @@ double AngleFromSides(double p, double q, double r) {
   const Extended numerator = Extended(p) * p + Extended(q) * q - Extended(r) * r;
   const Extended denominator = 2 * Extended(p) * q;
   if (denominator == 0) {
-    if (numerator == 0) throw EInvalidOp();  // 0 / 0
+    if (numerator == 0) throw EInvalidOp(); // 0 / 0
     throw EZeroDivide();
   }
   const double x = Dbl(numerator / denominator);
   const Extended sine2 = (1 + Extended(x)) * (1 - Extended(x));
-  if (sine2 < 0) throw EInvalidOp();  // |x| > 1: the square root of a negative number
+  if (sine2 < 0) throw EInvalidOp(); // |x| > 1: the square root of a negative number
   return Dbl(ArcTan2(Sqrt(sine2), x));
 }
 
@@ -72,16 +72,26 @@ double TForm1::Rechnen(int X, int Y) {
   const std::uint8_t s = Sektor(X, Y);
   switch (s) {
   case 1:
-  case 2: RefPoint = {Radius, static_cast<std::int32_t>(Round(Extended(Radius) - PointerRadius))}; break;  // 12 o'clock
-  case 3: RefPoint = {Radius, static_cast<std::int32_t>(Round(Extended(Radius) + PointerRadius))}; break;  // 6 o'clock
-  default: RefPoint = {static_cast<std::int32_t>(Round(Extended(Radius) + PointerRadius)), Radius}; break;  // 3 o'clock
+  case 2:
+    RefPoint = {Radius, static_cast<std::int32_t>(Round(Extended(Radius) - PointerRadius))};
+    break; // 12 o'clock
+  case 3:
+    RefPoint = {Radius, static_cast<std::int32_t>(Round(Extended(Radius) + PointerRadius))};
+    break; // 6 o'clock
+  default:
+    RefPoint = {static_cast<std::int32_t>(Round(Extended(Radius) + PointerRadius)), Radius};
+    break; // 3 o'clock
   }
   ChordLength = static_cast<double>(Round(Distance(PointerPoint, RefPoint)));
   const double angle = AngleFromSides(PointerRadius, PointerRadius, ChordLength);
   switch (s) {
-  case 1: return -angle;  // -0 on the 12 o'clock half-axis
-  case 2: return angle;
-  case 3: return Dbl(Extended(angle) + Pi);
-  default: return Dbl(Extended(angle) + Pi / 2);
+  case 1:
+    return -angle; // -0 on the 12 o'clock half-axis
+  case 2:
+    return angle;
+  case 3:
+    return Dbl(Extended(angle) + Pi);
+  default:
+    return Dbl(Extended(angle) + Pi / 2);
   }
 }

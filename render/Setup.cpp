@@ -26,8 +26,7 @@ std::int32_t TargetStride = 0;
 namespace {
 // Row 0 minus row 1, in bytes; positive for images stored bottom-up.
 std::int32_t StrideOf(const TBitmap* Image, std::uint32_t* Row0) {
-  return static_cast<std::int32_t>(reinterpret_cast<std::byte*>(Row0) -
-                                   static_cast<std::byte*>(Image->ScanLine(1)));
+  return static_cast<std::int32_t>(reinterpret_cast<std::byte*>(Row0) - static_cast<std::byte*>(Image->ScanLine(1)));
 }
 } // namespace
 
@@ -38,14 +37,14 @@ TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
   SourceImage->SetPixelFormat(pf32bit);
   SourceImage->SetWidth(gr->Width());
   SourceImage->SetHeight(gr->Height());
-  SourceImage->Canvas()->Draw(0, 0, gr);  // nothing changes when gr is SourceImage itself
+  SourceImage->Canvas()->Draw(0, 0, gr); // nothing changes when gr is SourceImage itself
   TargetImage = dm;
   dm->SetPixelFormat(pf32bit);
   TargetImage->Canvas()->Brush.Color = ColorToRGB(cl);
 
   const std::int32_t w = SourceImage->Width();
   const std::int32_t h = SourceImage->Height();
-  HalfSourceW = static_cast<std::uint16_t>(static_cast<std::uint32_t>(w - 1) >> 1);  // logical shift
+  HalfSourceW = static_cast<std::uint16_t>(static_cast<std::uint32_t>(w - 1) >> 1); // logical shift
   HalfSourceH = static_cast<std::uint16_t>(static_cast<std::uint32_t>(h - 1) >> 1);
 
   // T is the smallest odd number not below floor(sqrt(w^2 + h^2)) + 2: the
@@ -57,7 +56,8 @@ TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
   TargetImage->SetHeight(TargetImage->Width());
 
   TPoint result;
-  result.X = static_cast<std::int32_t>(static_cast<std::uint32_t>(TargetImage->Width() - SourceImage->Width() + 1) >> 1);
+  result.X =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(TargetImage->Width() - SourceImage->Width() + 1) >> 1);
   result.Y =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(TargetImage->Height() - SourceImage->Height() + 1) >> 1);
   HalfTarget = static_cast<std::uint16_t>(Trunc(Extended(TargetImage->Width()) / 2));

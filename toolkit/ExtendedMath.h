@@ -28,7 +28,7 @@ constexpr double Dbl(Extended x) { return static_cast<double>(x); }
 // Assumes |x| < 2^62.
 inline std::int64_t Round(Extended x) {
   const Extended below = std::floor(x);
-  const Extended fraction = x - below;  // exact: both share x's binade or less
+  const Extended fraction = x - below; // exact: both share x's binade or less
   auto n = static_cast<std::int64_t>(below);
   if (fraction > 0.5L || (fraction == 0.5L && (n & 1) != 0)) ++n;
   return n;

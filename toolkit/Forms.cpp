@@ -14,8 +14,7 @@ namespace tk {
 namespace {
 
 // An exception that escapes an event handler ends that handler only.
-template <class Event, class... Args>
-void Fire(const Event& E, Args&&... A) {
+template <class Event, class... Args> void Fire(const Event& E, Args&&... A) {
   if (!E) return;
   try {
     E(std::forward<Args>(A)...);
@@ -83,8 +82,7 @@ public:
     FPaintTarget = buffered ? View(FBack) : Client();
     const TRect all{0, 0, FPaintTarget.Width, FPaintTarget.Height};
     const std::uint32_t background = PixelFromColor(ColorToRGB(FForm.Color()));
-    for (int y = 0; y < FPaintTarget.Height; ++y)
-      std::fill_n(FPaintTarget.Row(y), FPaintTarget.Width, background);
+    for (int y = 0; y < FPaintTarget.Height; ++y) std::fill_n(FPaintTarget.Row(y), FPaintTarget.Width, background);
     if (!buffered) Present(all);
     FPainting = true;
     struct Done {

@@ -84,7 +84,7 @@ private:
 enum TBorderStyle : std::uint8_t { bsSingle, bsSizeable };
 enum TPosition : std::uint8_t { poDesigned, poScreenCenter };
 enum TBorderIcon : std::uint8_t { biSystemMenu, biMinimize, biMaximize };
-using TBorderIcons = std::uint8_t;  // bit i set: TBorderIcon i is present
+using TBorderIcons = std::uint8_t; // bit i set: TBorderIcon i is present
 
 struct TFont {
   std::string Charset = "DEFAULT_CHARSET";
@@ -166,7 +166,7 @@ private:
   TPosition FPosition = poDesigned;
   TColor FColor = clBtnFace;
   bool FDoubleBuffered = false;
-  std::vector<TControl*> FControls;  // owned, in creation order
+  std::vector<TControl*> FControls; // owned, in creation order
   std::unique_ptr<detail::TFormWindow> FWindow;
 };
 
@@ -181,8 +181,7 @@ public:
   explicit TClassInfo(std::string ClassName) : FClassName(std::move(ClassName)) {}
   const std::string& ClassName() const { return FClassName; }
 
-  template <class T, class C>
-  TClassInfo& Field(const std::string& Name, C* T::*Member) {
+  template <class T, class C> TClassInfo& Field(const std::string& Name, C* T::*Member) {
     FFields[Name] = [Member](TForm& form, TComponent& component) {
       auto* typed = dynamic_cast<C*>(&component);
       if (typed) static_cast<T&>(form).*Member = typed;
@@ -190,8 +189,7 @@ public:
     };
     return *this;
   }
-  template <class T>
-  TClassInfo& Method(const std::string& Name, void (T::*Handler)(TObject*)) {
+  template <class T> TClassInfo& Method(const std::string& Name, void (T::*Handler)(TObject*)) {
     FMethods.emplace(Name, std::function<TNotifyEvent(TForm&)>([Handler](TForm& form) {
                        return TNotifyEvent([&form, Handler](TObject* s) { (static_cast<T&>(form).*Handler)(s); });
                      }));
@@ -206,8 +204,7 @@ public:
                      }));
     return *this;
   }
-  template <class T>
-  TClassInfo& Method(const std::string& Name, void (T::*Handler)(TObject*, TShiftState, int, int)) {
+  template <class T> TClassInfo& Method(const std::string& Name, void (T::*Handler)(TObject*, TShiftState, int, int)) {
     FMethods.emplace(Name, std::function<TMouseMoveEvent(TForm&)>([Handler](TForm& form) {
                        return TMouseMoveEvent([&form, Handler](TObject* s, TShiftState sh, int x, int y) {
                          (static_cast<T&>(form).*Handler)(s, sh, x, y);
@@ -225,8 +222,7 @@ private:
   std::map<std::string, EventMaker> FMethods;
 };
 
-template <class T>
-const TClassInfo& Published();
+template <class T> const TClassInfo& Published();
 
 // Builds Form's components and properties from the layout text Layout
 // (resource ResourceName, named in messages). Raises EReadError naming any
@@ -246,8 +242,7 @@ public:
   // after the class in capitals, TFORM1 for TForm1), stores it in Reference,
   // runs OnCreate and creates its hidden system window. The first form
   // created becomes the main form.
-  template <class T>
-  void CreateForm(T*& Reference) {
+  template <class T> void CreateForm(T*& Reference) {
     auto form = std::make_unique<T>(this);
     Reference = form.get();
     try {

@@ -196,13 +196,15 @@ std::optional<TIconImage> DecodeIcon(TBytes b) {
   const std::size_t mask = colours + static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4;
   if (mask > b.size() || b.size() - mask < maskRow * static_cast<std::size_t>(size)) return std::nullopt;
 
-  TIconImage icon{size, size, std::vector<std::uint32_t>(static_cast<std::size_t>(size) * static_cast<std::size_t>(size))};
+  TIconImage icon{size, size,
+                  std::vector<std::uint32_t>(static_cast<std::size_t>(size) * static_cast<std::size_t>(size))};
   bool anyAlpha = false;
   for (std::size_t i = 0; i < icon.Pixels.size(); ++i) anyAlpha = anyAlpha || b[colours + 4 * i + 3] != 0;
   for (int y = 0; y < size; ++y) {
-    const std::size_t stored = static_cast<std::size_t>(size - 1 - y);  // bottom row first
+    const std::size_t stored = static_cast<std::size_t>(size - 1 - y); // bottom row first
     for (int x = 0; x < size; ++x) {
-      const unsigned char* p = &b[colours + (stored * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4];
+      const unsigned char* p =
+          &b[colours + (stored * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4];
       const bool transparent = (b[mask + stored * maskRow + static_cast<std::size_t>(x) / 8] >> (7 - x % 8) & 1) != 0;
       const std::uint32_t alpha = anyAlpha ? p[3] : (transparent ? 0u : 255u);
       icon.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)] =

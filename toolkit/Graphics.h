@@ -77,8 +77,8 @@ public:
 protected:
   struct TSurface {
     TPixels Pixels;
-    TPoint Origin;  // where the canvas's (0, 0) lies in Pixels
-    TRect Clip;     // in Pixels' coordinates
+    TPoint Origin; // where the canvas's (0, 0) lies in Pixels
+    TRect Clip;    // in Pixels' coordinates
   };
   // The surface that drawing reaches at this moment.
   virtual TSurface Surface() = 0;

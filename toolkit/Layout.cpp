@@ -40,9 +40,10 @@ public:
     if (!NextLine() || !ParseObject(name, cls)) Fail("the layout must start with 'object <Name>: <Class>'");
     if (cls != FInfo.ClassName()) Fail("the layout describes a " + cls + ", not a " + FInfo.ClassName());
     FForm.SetName(name);
-    ReadBody(name, [this](const std::string& owner, const std::string& prop, const Value& v) {
-      SetFormProperty(owner, prop, v);
-    }, true);
+    ReadBody(
+        name,
+        [this](const std::string& owner, const std::string& prop, const Value& v) { SetFormProperty(owner, prop, v); },
+        true);
     if (NextLine()) Fail("unexpected text after the final 'end'");
   }
 
@@ -72,12 +73,15 @@ private:
     if (Class != "TPaintBox") Fail("unknown component class " + Class + " of " + Name);
     const TClassInfo::FieldSetter* field = FInfo.FindField(Name);
     if (!field) Fail(FInfo.ClassName() + " has no component field " + Name);
-    auto* box = new TPaintBox(&FForm);  // owned by the form from here on
+    auto* box = new TPaintBox(&FForm); // owned by the form from here on
     box->SetName(Name);
     if (!(*field)(FForm, *box)) Fail("field " + Name + " of " + FInfo.ClassName() + " is not a " + Class);
-    ReadBody(Name, [this, box](const std::string& owner, const std::string& prop, const Value& v) {
-      SetPaintBoxProperty(*box, owner, prop, v);
-    }, false);
+    ReadBody(
+        Name,
+        [this, box](const std::string& owner, const std::string& prop, const Value& v) {
+          SetPaintBoxProperty(*box, owner, prop, v);
+        },
+        false);
   }
 
   void SetFormProperty(const std::string& Owner, const std::string& Prop, const Value& V) {
@@ -88,8 +92,10 @@ private:
     else if (Prop == "ClientHeight") f.SetClientHeight(Int(V));
     else if (Prop == "Caption") f.SetCaption(Str(V));
     else if (Prop == "Color") f.SetColor(Color(V));
-    else if (Prop == "BorderStyle") f.SetBorderStyle(Enum<TBorderStyle>(V, {{"bsSingle", bsSingle}, {"bsSizeable", bsSizeable}}));
-    else if (Prop == "Position") f.SetPosition(Enum<TPosition>(V, {{"poDesigned", poDesigned}, {"poScreenCenter", poScreenCenter}}));
+    else if (Prop == "BorderStyle")
+      f.SetBorderStyle(Enum<TBorderStyle>(V, {{"bsSingle", bsSingle}, {"bsSizeable", bsSizeable}}));
+    else if (Prop == "Position")
+      f.SetPosition(Enum<TPosition>(V, {{"poDesigned", poDesigned}, {"poScreenCenter", poScreenCenter}}));
     else if (Prop == "BorderIcons") f.SetBorderIcons(BorderIcons(V));
     else if (Prop == "Font.Charset") f.Font.Charset = Ident(V, {"DEFAULT_CHARSET", "ANSI_CHARSET"});
     else if (Prop == "Font.Color") f.Font.Color = Color(V);
@@ -122,8 +128,7 @@ private:
     else Fail(Owner + " has no property " + Prop);
   }
 
-  template <class Event>
-  Event Handler(const std::string& Owner, const std::string& Prop, const Value& V) {
+  template <class Event> Event Handler(const std::string& Owner, const std::string& Prop, const Value& V) {
     if (V.What != Value::Identifier) Fail(Owner + "." + Prop + " must name a handler");
     const TClassInfo::EventMaker* maker = FInfo.FindMethod(V.Text);
     if (!maker) Fail(FInfo.ClassName() + " has no handler " + V.Text + " for " + Owner + "." + Prop);
@@ -133,7 +138,8 @@ private:
   }
 
   int Int(const Value& V) {
-    if (V.What != Value::Integer || V.Number < -32768 || V.Number > 32767) Fail("expected a whole number from -32768 to 32767");
+    if (V.What != Value::Integer || V.Number < -32768 || V.Number > 32767)
+      Fail("expected a whole number from -32768 to 32767");
     return static_cast<int>(V.Number);
   }
   std::string Str(const Value& V) {
@@ -147,8 +153,7 @@ private:
         if (V.Text == a) return V.Text;
     Fail("unknown value " + Describe(V));
   }
-  template <class E>
-  E Enum(const Value& V, std::initializer_list<std::pair<const char*, E>> Allowed) {
+  template <class E> E Enum(const Value& V, std::initializer_list<std::pair<const char*, E>> Allowed) {
     if (V.What == Value::Identifier)
       for (const auto& [name, value] : Allowed)
         if (V.Text == name) return value;
@@ -159,16 +164,18 @@ private:
     TBorderIcons icons = 0;
     for (const std::string& item : V.Items) {
       const Value one{Value::Identifier, 0, item, {}};
-      const TBorderIcon icon =
-          Enum<TBorderIcon>(one, {{"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}});
+      const TBorderIcon icon = Enum<TBorderIcon>(
+          one, {{"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}});
       icons = static_cast<TBorderIcons>(icons | 1u << icon);
     }
     return icons;
   }
   TColor Color(const Value& V) {
     if (V.What == Value::Integer && V.Number >= 0 && V.Number <= 0xFFFFFFFFll) return static_cast<TColor>(V.Number);
-    static const std::map<std::string, TColor> names{{"clBtnFace", clBtnFace}, {"clWindowText", clWindowText},
-                                                     {"clBlack", clBlack},     {"clWhite", clWhite},
+    static const std::map<std::string, TColor> names{{"clBtnFace", clBtnFace},
+                                                     {"clWindowText", clWindowText},
+                                                     {"clBlack", clBlack},
+                                                     {"clWhite", clWhite},
                                                      {"clLime", clLime}};
     if (V.What == Value::Identifier)
       if (auto it = names.find(V.Text); it != names.end()) return it->second;
@@ -176,10 +183,14 @@ private:
   }
   static std::string Describe(const Value& V) {
     switch (V.What) {
-    case Value::Integer: return std::to_string(V.Number);
-    case Value::String: return "'" + V.Text + "'";
-    case Value::Identifier: return V.Text;
-    case Value::Set: break;
+    case Value::Integer:
+      return std::to_string(V.Number);
+    case Value::String:
+      return "'" + V.Text + "'";
+    case Value::Identifier:
+      return V.Text;
+    case Value::Set:
+      break;
     }
     std::string s = "[";
     for (const auto& i : V.Items) s += (s.size() > 1 ? ", " : "") + i;

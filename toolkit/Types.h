@@ -13,7 +13,7 @@ namespace tk {
 using TColor = std::uint32_t;
 
 inline constexpr TColor clSystemColor = 0xFF000000u;
-inline constexpr TColor clBtnFace = clSystemColor | 15u;  // the window background
+inline constexpr TColor clBtnFace = clSystemColor | 15u; // the window background
 inline constexpr TColor clWindowText = clSystemColor | 8u;
 inline constexpr TColor clBlack = 0x000000u;
 inline constexpr TColor clWhite = 0xFFFFFFu;
@@ -57,8 +57,8 @@ struct TRect {
 };
 
 constexpr TRect Intersect(const TRect& a, const TRect& b) {
-  TRect r{a.Left > b.Left ? a.Left : b.Left, a.Top > b.Top ? a.Top : b.Top,
-          a.Right < b.Right ? a.Right : b.Right, a.Bottom < b.Bottom ? a.Bottom : b.Bottom};
+  TRect r{a.Left > b.Left ? a.Left : b.Left, a.Top > b.Top ? a.Top : b.Top, a.Right < b.Right ? a.Right : b.Right,
+          a.Bottom < b.Bottom ? a.Bottom : b.Bottom};
   return r.IsEmpty() ? TRect{} : r;
 }
 

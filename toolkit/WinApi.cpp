@@ -13,7 +13,7 @@
 
 struct HBITMAP__ {
   tk::TSystemBitmapInfo Info;
-  std::vector<std::uint32_t> Bits;  // bottom row first
+  std::vector<std::uint32_t> Bits; // bottom row first
 };
 
 struct HINSTANCE__ {};
@@ -32,9 +32,7 @@ std::uint32_t ReadU32(tk::TBytes b, std::size_t at) {
   return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
          std::uint32_t{b[at + 3]} << 24;
 }
-std::uint16_t ReadU16(tk::TBytes b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
+std::uint16_t ReadU16(tk::TBytes b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
 
 // A bitmap resource: a BITMAPINFOHEADER (or a larger header that begins
 // with one), an optional colour table, then the rows. Only uncompressed
@@ -61,11 +59,10 @@ HBITMAP DecodeBitmapResource(tk::TBytes b) {
   const tk::TPixels pixels = tk::detail::SystemBitmapPixels(bitmap);
   const std::size_t step = bits / 8u;
   for (int stored = 0; stored < rows; ++stored) {
-    const int y = height > 0 ? rows - 1 - stored : stored;  // bottom-up unless the height is negative
+    const int y = height > 0 ? rows - 1 - stored : stored; // bottom-up unless the height is negative
     const unsigned char* in = b.data() + offset + static_cast<std::size_t>(stored) * rowBytes;
     std::uint32_t* out = pixels.Row(y);
-    for (int x = 0; x < width; ++x, in += step)
-      out[x] = std::uint32_t{in[2]} << 16 | std::uint32_t{in[1]} << 8 | in[0];
+    for (int x = 0; x < width; ++x, in += step) out[x] = std::uint32_t{in[2]} << 16 | std::uint32_t{in[1]} << 8 | in[0];
   }
   return bitmap;
 }
@@ -77,7 +74,7 @@ HBITMAP LoadBitmapW(HINSTANCE Instance, const wchar_t* Name) {
   if (Instance != HInstance || Name == nullptr) return nullptr;
   std::string narrow;
   for (const wchar_t* c = Name; *c != 0; ++c) {
-    if (*c < 0x20 || *c > 0x7E) return nullptr;  // resource names of this program are plain ASCII
+    if (*c < 0x20 || *c > 0x7E) return nullptr; // resource names of this program are plain ASCII
     narrow += static_cast<char>(*c);
   }
   const auto bytes = tk::FindProgramResource(narrow, tk::ResourceType::RT_BITMAP);
@@ -96,8 +93,9 @@ HBITMAP CreateSystemBitmap(int Width, int Height, bool DeviceIndependent) {
   if (Width < 0 || Height < 0 || Width > 65535 || Height > 65535 ||
       static_cast<std::int64_t>(Width) * Height > (std::int64_t{1} << 29))
     throw EInvalidGraphicOperation("Invalid bitmap size " + std::to_string(Width) + " x " + std::to_string(Height));
-  auto* bitmap = new HBITMAP__{{Width, Height, DeviceIndependent},
-                               std::vector<std::uint32_t>(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height))};
+  auto* bitmap =
+      new HBITMAP__{{Width, Height, DeviceIndependent},
+                    std::vector<std::uint32_t>(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height))};
   LiveBitmaps().insert(bitmap);
   return bitmap;
 }
@@ -105,7 +103,8 @@ HBITMAP CreateSystemBitmap(int Width, int Height, bool DeviceIndependent) {
 TSystemBitmapInfo SystemBitmapInfo(HBITMAP Bitmap) { return Bitmap ? Bitmap->Info : TSystemBitmapInfo{}; }
 
 TPixels SystemBitmapPixels(HBITMAP Bitmap) {
-  if (!Bitmap || Bitmap->Bits.empty()) return {nullptr, 0, Bitmap ? Bitmap->Info.Width : 0, Bitmap ? Bitmap->Info.Height : 0};
+  if (!Bitmap || Bitmap->Bits.empty())
+    return {nullptr, 0, Bitmap ? Bitmap->Info.Width : 0, Bitmap ? Bitmap->Info.Height : 0};
   const TSystemBitmapInfo& i = Bitmap->Info;
   // Row 0 is the top row, stored last; the row below it lies 4 x width bytes lower.
   return {Bitmap->Bits.data() + static_cast<std::size_t>(i.Height - 1) * static_cast<std::size_t>(i.Width),

@@ -9,8 +9,8 @@
 
 #include <cmath>
 #include <functional>
-#include <numeric>
 #include <numbers>
+#include <numeric>
 
 using namespace tk;
 using knobtest::HeadlessProgram;
@@ -57,7 +57,7 @@ TEST(Drag, WorkedExample) {
   } rows[] = {
       {Down(56, 1), true, {0, 0, 0, 0, true}},
       {Move(92, 20), true, {0, 0.784683, 0.784683, 0, true}},
-      {Move(111, 56), true, {0, 1.570796, 1.570796, 0, true}},  // outside the drawing area: captured
+      {Move(111, 56), true, {0, 1.570796, 1.570796, 0, true}}, // outside the drawing area: captured
       {Move(120, 56), false, {0, 1.570796, 1.570796, 0, true}},
       {Up(120, 56), true, {0, 1.570796, 1.570796, 1.570796, false}},
       {Down(56, 110), true, {3.141593, 1.570796, 1.570796, 1.570796, true}},
@@ -103,7 +103,7 @@ TEST(Drag, CentrePressAndCentreMoveChangeNothing) {
     ExpectState({0, 0.784683, 0.784683, 0, true});
     EXPECT_EQ(program.Window().Presents, presents);
   });
-  program.Step(Move(111, 56));  // the drag goes on
+  program.Step(Move(111, 56)); // the drag goes on
   program.Step([] { ExpectState({0, 1.570796, 1.570796, 0, true}); });
   EXPECT_EQ(program.Run(), 0);
   EXPECT_EQ(raised, (std::vector<std::string>{"Invalid floating point operation", "Invalid floating point operation"}));
@@ -126,24 +126,22 @@ TEST(Drag, StateTable) {
        {Down(56, 110), Move(1, 56), Down(56, 1, mbRight), Move(92, 20)},
        {0, 0.784683, 0.784683, 0, true}},
       {"the first release of two ends the drag, the second changes nothing",
-       {Down(56, 110), Move(1, 56), Down(56, 1, mbRight), Move(92, 20), Up(92, 20, mbRight), Move(20, 20),
-        Up(20, 20)},
+       {Down(56, 110), Move(1, 56), Down(56, 1, mbRight), Move(92, 20), Up(92, 20, mbRight), Move(20, 20), Up(20, 20)},
        {0, 0.784683, 0.784683, 0.784683, false}},
       {"a press outside followed by a drag inside turns nothing",
        {Down(100, 100), Move(92, 20), Move(20, 20), Up(20, 20)},
        {0, 0, 0, 0, false}},
-      {"a press and release without a move change no angle",
-       {Down(92, 20), Up(92, 20)},
-       {0.784683, 0, 0, 0, false}},
+      {"a press and release without a move change no angle", {Down(92, 20), Up(92, 20)}, {0.784683, 0, 0, 0, false}},
       {"the first move at the press position leaves the knob where it was",
        {Down(92, 92), Move(92, 92)},
        {2.355479, 2.355479, 0, 0, true}},
-      {"any button turns the knob", {Down(56, 1, mbMiddle), Move(92, 20), Up(92, 20, mbMiddle)},
+      {"any button turns the knob",
+       {Down(56, 1, mbMiddle), Move(92, 20), Up(92, 20, mbMiddle)},
        {0, 0.784683, 0.784683, 0.784683, false}},
       {"drags in one direction add up without limit",
        {Down(56, 110), Move(1, 56), Up(1, 56), Down(56, 110), Move(1, 56), Up(1, 56), Down(56, 110), Move(1, 56),
         Up(1, 56)},
-       {3.141593, 4.718009, 4.729249, 4.729249, false}},  // three times 1.576416
+       {3.141593, 4.718009, 4.729249, 4.729249, false}}, // three times 1.576416
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -159,8 +157,7 @@ TEST(Drag, SecondPressOfADoubleClickIsAPress) {
   program.Step(Down(56, 1));
   program.Step(Up(56, 1));
   program.Step([&] {
-    program.Platform.PostMouseDown(mbLeft, knobtest::PaintBoxLeft + 92, knobtest::PaintBoxTop + 20,
-                                   {ssLeft, ssDouble});
+    program.Platform.PostMouseDown(mbLeft, knobtest::PaintBoxLeft + 92, knobtest::PaintBoxTop + 20, {ssLeft, ssDouble});
   });
   program.Step([] { ExpectState({0.784683, 0, 0, 0, true}); });
   EXPECT_EQ(program.Run(), 0);

@@ -97,7 +97,7 @@ TEST(Startup, SetsTheKnobValuesAndTheWindow) {
     EXPECT_FALSE(w.Params.MinimizeBox);
     EXPECT_FALSE(w.Params.MaximizeBox);
     EXPECT_TRUE(w.Params.TaskBarButton);
-    EXPECT_EQ(w.Params.Position, (TPoint{0, 0}));  // created where the layout says, then centred
+    EXPECT_EQ(w.Params.Position, (TPoint{0, 0})); // created where the layout says, then centred
     EXPECT_EQ(w.Position, (TPoint{(1024 - 361) / 2, (768 - 234) / 2}));
     EXPECT_TRUE(w.Visible);
     EXPECT_TRUE(w.Active);
@@ -143,7 +143,7 @@ TEST(Startup, RepaintShowsTheLastFrameWithoutRendering) {
     expected.At(32 + 20, 38 + 10) = 0x123456u;
     EXPECT_TRUE(knobtest::SameImage(expected, Image{361, 234, w.Screen}, "repaint"));
     EXPECT_EQ(static_cast<std::uint32_t*>(TargetImage->ScanLine(24 + 10))[24 + 20], 0x123456u);
-    EXPECT_EQ(w.Presents, 3);  // one piece: the repaint is double-buffered
+    EXPECT_EQ(w.Presents, 3); // one piece: the repaint is double-buffered
     EXPECT_EQ(KnobAngle, 0.0);
   });
   EXPECT_EQ(program.Run(), 0);

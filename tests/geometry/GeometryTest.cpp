@@ -20,7 +20,7 @@ protected:
   TForm1 Form{nullptr};
 };
 
-constexpr double Six = 5e-7;  // the tables give radians to six places
+constexpr double Six = 5e-7; // the tables give radians to six places
 
 TEST_F(Geometry, WorkedExamples) {
   struct Case {
@@ -31,24 +31,15 @@ TEST_F(Geometry, WorkedExamples) {
     double Chord;
     double Result;
   } cases[] = {
-      {{56, 1}, 1, 55, {56, 1}, 0, 0.0},
-      {{57, 1}, 2, 55, {56, 1}, 1, 0.018182},
-      {{92, 20}, 2, 51, {56, 5}, 39, 0.784683},
-      {{102, 30}, 2, 53, {56, 3}, 53, 1.047198},
-      {{111, 55}, 2, 55, {56, 1}, 77, 1.550795},
-      {{111, 56}, 4, 55, {111, 56}, 0, 1.570796},
-      {{92, 92}, 4, 51, {107, 56}, 39, 2.355479},
-      {{56, 111}, 3, 55, {56, 111}, 0, 3.141593},
-      {{20, 92}, 3, 51, {56, 107}, 39, 3.926275},
-      {{1, 56}, 3, 55, {56, 111}, 78, 4.718009},
-      {{1, 55}, 1, 55, {56, 1}, 77, -1.550795},
-      {{1, 46}, 1, 56, {56, 0}, 72, -1.396445},
-      {{20, 20}, 1, 51, {56, 5}, 39, -0.784683},
-      {{57, 56}, 4, 1, {57, 56}, 0, 1.570796},
-      {{55, 56}, 3, 1, {56, 57}, 1, 4.188790},
-      {{57, 57}, 4, 1, {57, 56}, 1, 2.617994},
-      {{55, 55}, 1, 1, {56, 55}, 1, -1.047198},
-      {{52, 56}, 3, 4, {56, 60}, 6, 4.837717},
+      {{56, 1}, 1, 55, {56, 1}, 0, 0.0},          {{57, 1}, 2, 55, {56, 1}, 1, 0.018182},
+      {{92, 20}, 2, 51, {56, 5}, 39, 0.784683},   {{102, 30}, 2, 53, {56, 3}, 53, 1.047198},
+      {{111, 55}, 2, 55, {56, 1}, 77, 1.550795},  {{111, 56}, 4, 55, {111, 56}, 0, 1.570796},
+      {{92, 92}, 4, 51, {107, 56}, 39, 2.355479}, {{56, 111}, 3, 55, {56, 111}, 0, 3.141593},
+      {{20, 92}, 3, 51, {56, 107}, 39, 3.926275}, {{1, 56}, 3, 55, {56, 111}, 78, 4.718009},
+      {{1, 55}, 1, 55, {56, 1}, 77, -1.550795},   {{1, 46}, 1, 56, {56, 0}, 72, -1.396445},
+      {{20, 20}, 1, 51, {56, 5}, 39, -0.784683},  {{57, 56}, 4, 1, {57, 56}, 0, 1.570796},
+      {{55, 56}, 3, 1, {56, 57}, 1, 4.188790},    {{57, 57}, 4, 1, {57, 56}, 1, 2.617994},
+      {{55, 55}, 1, 1, {56, 55}, 1, -1.047198},   {{52, 56}, 3, 4, {56, 60}, 6, 4.837717},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.Pointer.X << ", " << c.Pointer.Y << ")");
@@ -97,17 +88,17 @@ TEST_F(Geometry, RangeOfTheResults) {
   EXPECT_NEAR(low[1].Value, -1.563565, Six);
   EXPECT_EQ(low[1].At, (std::vector<TPoint>{{12, 55}}));
   EXPECT_EQ(high[1].Value, 0.0);
-  EXPECT_EQ(high[1].At.size(), 55u);  // (56, 1) to (56, 55)
+  EXPECT_EQ(high[1].At.size(), 55u); // (56, 1) to (56, 55)
   EXPECT_NEAR(low[2].Value, 0.018182, Six);
   EXPECT_EQ(low[2].At, (std::vector<TPoint>{{57, 1}}));
   EXPECT_NEAR(high[2].Value, 1.563565, Six);
   EXPECT_EQ(high[2].At, (std::vector<TPoint>{{100, 55}}));
   EXPECT_EQ(low[3].Value, std::numbers::pi);
-  EXPECT_EQ(low[3].At.size(), 55u);  // (56, 57) to (56, 111)
+  EXPECT_EQ(low[3].At.size(), 55u); // (56, 57) to (56, 111)
   EXPECT_NEAR(high[3].Value, 4.837717, Six);
   EXPECT_EQ(high[3].At, (std::vector<TPoint>{{52, 56}, {54, 56}}));
   EXPECT_EQ(low[4].Value, std::numbers::pi / 2);
-  EXPECT_EQ(low[4].At.size(), 55u);  // (57, 56) to (111, 56)
+  EXPECT_EQ(low[4].At.size(), 55u); // (57, 56) to (111, 56)
   EXPECT_NEAR(high[4].Value, 3.134361, Six);
   EXPECT_EQ(high[4].At, (std::vector<TPoint>{{57, 100}}));
   EXPECT_NEAR(nineLow, 4.188790, Six);
@@ -120,7 +111,7 @@ TEST_F(Geometry, Drin) {
   struct Case {
     int X, Y;
     bool Inside;
-  } cases[] = {{56, 56, true},  {56, 0, false},  {0, 56, false},   {1, 56, true},    {111, 56, true},
+  } cases[] = {{56, 56, true},  {56, 0, false},   {0, 56, false},   {1, 56, true},         {111, 56, true},
                {111, 66, true}, {111, 67, false}, {112, 56, false}, {32767, 32767, false}, {-32768, 56, false}};
   for (const Case& c : cases) EXPECT_EQ(Form.drin(c.X, c.Y), c.Inside) << c.X << ", " << c.Y;
 
@@ -131,7 +122,7 @@ TEST_F(Geometry, Drin) {
         EXPECT_TRUE(x > 0 && y > 0) << "column 0 and row 0 are outside";
         beyond += x > 110 || y > 110;
       }
-  EXPECT_EQ(beyond, 42);  // (111, 46) to (111, 66) and (46, 111) to (66, 111)
+  EXPECT_EQ(beyond, 42); // (111, 46) to (111, 66) and (46, 111) to (66, 111)
 }
 
 TEST_F(Geometry, SektorDistanceAndAngleFromSides) {
@@ -149,7 +140,7 @@ TEST_F(Geometry, SektorDistanceAndAngleFromSides) {
   }
   EXPECT_THROW(AngleFromSides(0, 0, 0), EInvalidOp);
   EXPECT_THROW(AngleFromSides(0, 0, 5), EZeroDivide);
-  EXPECT_THROW(AngleFromSides(1, 1, 3), EInvalidOp);  // no such triangle
+  EXPECT_THROW(AngleFromSides(1, 1, 3), EInvalidOp); // no such triangle
 }
 
 // The squares are 32-bit: beyond 2^31 the sum wraps, as far up and left as
@@ -187,10 +178,14 @@ TEST_F(Geometry, ResultsAreRoundedFromExtendedIntermediates) {
     const double q = (p * p + p * p - c * c) / (2 * p * p);
     const double angle = std::atan2(std::sqrt((1 + q) * (1 - q)), q);
     switch (Form.Sektor(x, y)) {
-    case 1: return -angle;
-    case 2: return angle;
-    case 3: return angle + std::numbers::pi;
-    default: return angle + std::numbers::pi / 2;
+    case 1:
+      return -angle;
+    case 2:
+      return angle;
+    case 3:
+      return angle + std::numbers::pi;
+    default:
+      return angle + std::numbers::pi / 2;
     }
   };
   int differ = 0;

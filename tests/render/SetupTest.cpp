@@ -21,9 +21,12 @@ TEST_F(Preparation, WorkedSizes) {
     TPoint Offset;
     int SourceStride, TargetStride;
   } cases[] = {
-      {111, 111, 159, 79, 55, 55, {24, 24}, 444, 636}, {110, 110, 157, 78, 54, 54, {24, 24}, 440, 628},
-      {100, 50, 113, 56, 49, 24, {7, 32}, 400, 452},   {640, 480, 803, 401, 319, 239, {82, 162}, 2560, 3212},
-      {3, 4, 7, 3, 1, 1, {2, 2}, 12, 28},              {2, 2, 5, 2, 0, 0, {2, 2}, 8, 20},
+      {111, 111, 159, 79, 55, 55, {24, 24}, 444, 636},
+      {110, 110, 157, 78, 54, 54, {24, 24}, 440, 628},
+      {100, 50, 113, 56, 49, 24, {7, 32}, 400, 452},
+      {640, 480, 803, 401, 319, 239, {82, 162}, 2560, 3212},
+      {3, 4, 7, 3, 1, 1, {2, 2}, 12, 28},
+      {2, 2, 5, 2, 0, 0, {2, 2}, 8, 20},
       {1, 2, 5, 2, 0, 0, {2, 2}, 4, 20},
   };
   for (const Case& c : cases) {
@@ -72,7 +75,8 @@ TEST_F(Preparation, FillBytesAreTakenLowestByteFirst) {
 // At start-up the picture is its own source: only the storage changes.
 TEST_F(Preparation, OwnPictureKeepsEveryPixelAndRepeatsReuseTheStorage) {
   Image picture = Plain(111, 111);
-  for (int i = 0; i < 111 * 111; ++i) picture.Pixels[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFFu;
+  for (int i = 0; i < 111 * 111; ++i)
+    picture.Pixels[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFFu;
   Prepare(picture, clBlack);
   EXPECT_TRUE(knobtest::SameImage(picture, knobtest::Copy(*SourceImage), "source"));
   std::uint32_t* const source = SourceRow0;

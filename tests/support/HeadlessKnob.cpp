@@ -32,9 +32,15 @@ void PostTo(tk::platform::HeadlessPlatform& P, const Input& I) {
   const int x = PaintBoxLeft + I.X;
   const int y = PaintBoxTop + I.Y;
   switch (I.What) {
-  case Input::Down: P.PostMouseDown(I.Button, x, y); break;
-  case Input::Move: P.PostMouseMove(x, y); break;
-  case Input::Up: P.PostMouseUp(I.Button, x, y); break;
+  case Input::Down:
+    P.PostMouseDown(I.Button, x, y);
+    break;
+  case Input::Move:
+    P.PostMouseMove(x, y);
+    break;
+  case Input::Up:
+    P.PostMouseUp(I.Button, x, y);
+    break;
   }
 }
 } // namespace

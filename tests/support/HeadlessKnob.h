@@ -17,7 +17,7 @@ inline constexpr int PaintBoxTop = 38;
 
 struct Input {
   enum Kind { Down, Move, Up } What;
-  int X;  // PaintBox1 coordinates
+  int X; // PaintBox1 coordinates
   int Y;
   tk::TMouseButton Button = tk::mbLeft;
 };

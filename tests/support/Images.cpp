@@ -15,9 +15,9 @@ Image Copy(const tk::TPixels& P) {
 
 Image Copy(tk::TBitmap& B) {
   const auto* row0 = static_cast<std::uint32_t*>(B.ScanLine(0));
-  const auto stride = B.Height() > 1 ? reinterpret_cast<const std::byte*>(row0) -
-                                           static_cast<const std::byte*>(B.ScanLine(1))
-                                     : std::ptrdiff_t{0};
+  const auto stride = B.Height() > 1
+                          ? reinterpret_cast<const std::byte*>(row0) - static_cast<const std::byte*>(B.ScanLine(1))
+                          : std::ptrdiff_t{0};
   return Copy(tk::TPixels{const_cast<std::uint32_t*>(row0), stride, B.Width(), B.Height()});
 }
 
@@ -67,7 +67,8 @@ std::vector<unsigned char> BitmapResource(const Image& I, bool TopDown) { return
 
 void WriteBmp(const Image& I, const std::string& Path) {
   const std::vector<unsigned char> b = Encode(I, true, false);
-  std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  std::ofstream(Path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 ::testing::AssertionResult SameImage(const Image& Expected, const Image& Actual, const std::string& Name) {

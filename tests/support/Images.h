@@ -15,7 +15,7 @@ namespace knobtest {
 struct Image {
   int Width = 0;
   int Height = 0;
-  std::vector<std::uint32_t> Pixels;  // 0x00RRGGBB, top row first
+  std::vector<std::uint32_t> Pixels; // 0x00RRGGBB, top row first
 
   std::uint32_t At(int X, int Y) const {
     return Pixels[static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(X)];

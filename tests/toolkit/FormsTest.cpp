@@ -1,7 +1,7 @@
 // The form and its paint box on the headless platform: mouse dispatch with
 // capture, repaints, drawing outside a repaint, showing the window.
-#include "tests/support/Images.h"
 #include "toolkit/Forms.h"
+#include "tests/support/Images.h"
 #include "toolkit/platform/headless/HeadlessPlatform.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +17,17 @@ public:
   explicit TTestForm(TComponent* Owner) : TForm(Owner) {}
   TPaintBox* Box = nullptr;
   std::vector<std::string> Log;
-  TBitmap* Paint = nullptr;  // drawn by OnPaint at (-1, -1) on the box
+  TBitmap* Paint = nullptr; // drawn by OnPaint at (-1, -1) on the box
   bool ThrowOnDown = false;
 
   void Down(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
-    Log.push_back("down " + std::to_string(Button) + (Shift.Contains(ssDouble) ? " double " : " ") +
-                  std::to_string(X) + "," + std::to_string(Y) + (Sender == Box ? "" : " wrong sender"));
+    Log.push_back("down " + std::to_string(Button) + (Shift.Contains(ssDouble) ? " double " : " ") + std::to_string(X) +
+                  "," + std::to_string(Y) + (Sender == Box ? "" : " wrong sender"));
     if (ThrowOnDown) throw EInvalidOp();
   }
-  void Move(TObject*, TShiftState, int X, int Y) { Log.push_back("move " + std::to_string(X) + "," + std::to_string(Y)); }
+  void Move(TObject*, TShiftState, int X, int Y) {
+    Log.push_back("move " + std::to_string(X) + "," + std::to_string(Y));
+  }
   void Up(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
     Log.push_back("up " + std::to_string(Button) + " " + std::to_string(X) + "," + std::to_string(Y));
   }
@@ -37,8 +39,7 @@ public:
   void Destroyed(TObject*) { Log.push_back("destroy"); }
 };
 
-template <>
-const TClassInfo& tk::Published<TTestForm>() {
+template <> const TClassInfo& tk::Published<TTestForm>() {
   static const TClassInfo info = TClassInfo("TTestForm")
                                      .Field("Box", &TTestForm::Box)
                                      .Method("Down", &TTestForm::Down)
@@ -123,7 +124,7 @@ TEST_F(Forms, EventsRunInOrderAndTheWindowFollowsTheLayout) {
   EXPECT_EQ(Form->Log, (std::vector<std::string>{"create"}));
   EXPECT_EQ(Application->MainForm(), Form);
   const auto* w = Platform.MainWindow();
-  ASSERT_NE(w, nullptr);  // created, hidden, by CreateForm
+  ASSERT_NE(w, nullptr); // created, hidden, by CreateForm
   EXPECT_FALSE(w->Visible);
   EXPECT_EQ(w->Params.Caption, "Test");
   EXPECT_EQ(w->Params.Position, (TPoint{5, 6}));
@@ -133,7 +134,7 @@ TEST_F(Forms, EventsRunInOrderAndTheWindowFollowsTheLayout) {
   EXPECT_FALSE(w->Params.MaximizeBox);
   Run({[&] {
     EXPECT_TRUE(w->Visible);
-    EXPECT_EQ(w->Position, (TPoint{462, 344}));  // centred on 1024 x 768 when first shown
+    EXPECT_EQ(w->Position, (TPoint{462, 344})); // centred on 1024 x 768 when first shown
   }});
   EXPECT_EQ(Form->Log, (std::vector<std::string>{"create", "show"}));
   Application->Shutdown();
@@ -195,7 +196,7 @@ TEST_F(Forms, RepaintIsComposedAndPresentedInOnePiece) {
     EXPECT_EQ(w.LastPresent, (TRect{0, 0, 100, 80}));
     for (int y = 0; y < 80; ++y)
       for (int x = 0; x < 100; ++x) {
-        const bool knob = x >= 10 && x < 30 && y >= 10 && y < 14;  // (-1, -1) + 30 x 5, clipped to the box
+        const bool knob = x >= 10 && x < 30 && y >= 10 && y < 14; // (-1, -1) + 30 x 5, clipped to the box
         ASSERT_EQ(w.ScreenPixel(x, y), knob ? 0x090909u : 0x123456u) << x << ", " << y;
       }
   }});
@@ -230,11 +231,11 @@ TEST_F(Forms, PaintBoxKeepsItsCornerWhenResized) {
 TEST_F(Forms, SetWindowPosShowsAndRaisesOnly) {
   const auto& w = *Platform.MainWindow();
   EXPECT_EQ(SetWindowPos(Form->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE), TRUE);
-  EXPECT_FALSE(w.Visible);  // not asked to show
+  EXPECT_FALSE(w.Visible); // not asked to show
   EXPECT_EQ(SetWindowPos(Form->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW), TRUE);
   EXPECT_TRUE(w.Visible);
   EXPECT_TRUE(w.Active);
-  EXPECT_EQ(w.Position, (TPoint{5, 6}));  // where it is
+  EXPECT_EQ(w.Position, (TPoint{5, 6})); // where it is
   EXPECT_EQ(w.Raises, 1);
   EXPECT_EQ(SetWindowPos(Form->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE), FALSE);
   EXPECT_EQ(SetWindowPos(Form->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | 0x100), FALSE);

@@ -1,7 +1,7 @@
 // Bitmaps, canvases and the bitmap resource: the behaviour the program's
 // picture preparation and renderer rely on.
-#include "tests/support/Images.h"
 #include "toolkit/Graphics.h"
+#include "tests/support/Images.h"
 #include "toolkit/SysUtils.h"
 #include "toolkit/platform/headless/HeadlessPlatform.h"
 
@@ -20,8 +20,7 @@ protected:
   ~Graphics() override { platform::Install(nullptr); }
 
   // A 32-bit bitmap filled from F(x, y).
-  template <class F>
-  static void Fill(TBitmap& B, int W, int H, F f) {
+  template <class F> static void Fill(TBitmap& B, int W, int H, F f) {
     B.SetPixelFormat(pf32bit);
     B.SetWidth(W);
     B.SetHeight(H);
@@ -44,7 +43,7 @@ TEST_F(Graphics, NewBitmapIsEmptyAndBecomes32BitBottomUp) {
   Fill(b, 7, 5, Pattern);
   EXPECT_EQ(b.PixelFormat(), pf32bit);
   const auto* row0 = static_cast<std::byte*>(b.ScanLine(0));
-  for (int y = 1; y < 5; ++y)  // rows of exactly 4 x width bytes, each below the one before
+  for (int y = 1; y < 5; ++y) // rows of exactly 4 x width bytes, each below the one before
     EXPECT_EQ(row0 - static_cast<std::byte*>(b.ScanLine(y)), 4 * 7 * y);
   EXPECT_THROW(b.ScanLine(-1), EInvalidGraphicOperation);
   EXPECT_THROW(b.ScanLine(5), EInvalidGraphicOperation);
@@ -125,7 +124,7 @@ TEST_F(Graphics, BitmapOwnsTheSystemBitmapItWasGiven) {
     EXPECT_EQ(b.Width(), 3);
     EXPECT_EQ(b.Height(), 2);
     EXPECT_EQ(detail::LiveSystemBitmaps(), before + 1);
-    b.SetHandle(detail::CreateSystemBitmap(1, 1, false));  // the first one goes
+    b.SetHandle(detail::CreateSystemBitmap(1, 1, false)); // the first one goes
     EXPECT_EQ(detail::LiveSystemBitmaps(), before + 1);
   }
   EXPECT_EQ(detail::LiveSystemBitmaps(), before);
@@ -134,7 +133,7 @@ TEST_F(Graphics, BitmapOwnsTheSystemBitmapItWasGiven) {
 
 TEST_F(Graphics, PixelsAreRgbColoursAndInvalidOutside) {
   TBitmap b;
-  Fill(b, 2, 2, [](int, int) { return 0xAB112233u; });  // top byte does not count
+  Fill(b, 2, 2, [](int, int) { return 0xAB112233u; }); // top byte does not count
   EXPECT_EQ(b.Canvas()->Pixels(1, 1), ColorFromRGB(0x11, 0x22, 0x33));
   for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {2, 0}, {0, 2}}) EXPECT_EQ(b.Canvas()->Pixels(x, y), CLR_INVALID);
   TBitmap empty;
@@ -167,7 +166,7 @@ TEST_F(Graphics, FloodFillSurface) {
     int X;
     int Y;
     bool Filled;
-    const char* After;  // 'o': the brush colour
+    const char* After; // 'o': the brush colour
   } cases[] = {
       {"diagonal neighbours are not connected", Picture({"..#.", ".#..", "#..."}), 0, 0, true, "oo#.\no#..\n#...\n"},
       {"a near colour stops the fill", Picture({"..x.", "..x.", "xxx."}), 0, 0, true, "oox.\noox.\nxxx.\n"},
@@ -188,7 +187,7 @@ TEST_F(Graphics, FloodFillWithItsOwnColourOrOutsideChangesNothing) {
   TBitmap b;
   Fill(b, 3, 3, [](int, int) { return 0x00FF00u; });
   b.Canvas()->Brush.Color = clLime;
-  EXPECT_TRUE(b.Canvas()->FloodFill(1, 1, clLime, fsSurface));  // terminates
+  EXPECT_TRUE(b.Canvas()->FloodFill(1, 1, clLime, fsSurface)); // terminates
   EXPECT_FALSE(b.Canvas()->FloodFill(3, 0, clLime, fsSurface));
   EXPECT_FALSE(b.Canvas()->FloodFill(-1, 0, clLime, fsSurface));
   EXPECT_EQ(Text(knobtest::Copy(b)), Text(Picture({"...", "...", "..."})));
@@ -219,7 +218,7 @@ TEST_F(Graphics, DrawOnItselfAndEmptyDraws) {
   const Image before = knobtest::Copy(b);
   b.Canvas()->Draw(0, 0, &b);
   EXPECT_TRUE(knobtest::SameImage(before, knobtest::Copy(b), "self-draw"));
-  b.Canvas()->Draw(1, 1, &b);  // overlapping: reads the picture as it was
+  b.Canvas()->Draw(1, 1, &b); // overlapping: reads the picture as it was
   EXPECT_EQ(knobtest::Copy(b).At(3, 3), Pattern(2, 2));
   EXPECT_EQ(knobtest::Copy(b).At(1, 1), Pattern(0, 0));
   TBitmap empty;
@@ -252,8 +251,10 @@ TEST_F(Graphics, LoadBitmapFailsOnMissingOrUnreadableResources) {
   auto noWidth = good;
   noWidth[4] = 0;
   const int before = detail::LiveSystemBitmaps();
-  for (const auto& [name, bytes] : {std::pair{"truncated", truncated}, {"compressed", compressed},
-                                    {"eight-bit", eightBit}, {"no width", noWidth},
+  for (const auto& [name, bytes] : {std::pair{"truncated", truncated},
+                                    {"compressed", compressed},
+                                    {"eight-bit", eightBit},
+                                    {"no width", noWidth},
                                     {"header only", std::vector<unsigned char>(good.begin(), good.begin() + 40)},
                                     {"empty", std::vector<unsigned char>{}}}) {
     SCOPED_TRACE(name);
@@ -262,7 +263,7 @@ TEST_F(Graphics, LoadBitmapFailsOnMissingOrUnreadableResources) {
   }
   Platform.OverrideResource("BAD", ResourceType::RT_BITMAP, std::nullopt);
   EXPECT_EQ(LoadBitmapW(HInstance, L"bad"), nullptr);
-  EXPECT_EQ(LoadBitmapW(nullptr, L"knopf"), nullptr);  // not this module
+  EXPECT_EQ(LoadBitmapW(nullptr, L"knopf"), nullptr); // not this module
   EXPECT_EQ(detail::LiveSystemBitmaps(), before);
 }
 
@@ -274,10 +275,10 @@ TEST_F(Graphics, DecodeIconTakesTransparencyFromTheMask) {
   };
   put(40, 4), put(2, 4), put(4, 4), put(1, 2), put(32, 2), put(0, 4), put(0, 4), put(0, 4), put(0, 4), put(0, 4),
       put(0, 4);
-  put(0x00000011, 4), put(0x00000022, 4);  // bottom row
-  put(0x00000033, 4), put(0x00000044, 4);  // top row
-  put(0x40, 4);  // bottom mask row, first byte: the right pixel is transparent
-  put(0x80, 4);  // top mask row: the left pixel
+  put(0x00000011, 4), put(0x00000022, 4); // bottom row
+  put(0x00000033, 4), put(0x00000044, 4); // top row
+  put(0x40, 4);                           // bottom mask row, first byte: the right pixel is transparent
+  put(0x80, 4);                           // top mask row: the left pixel
   const auto icon = DecodeIcon(ico);
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->Width, 2);

@@ -105,7 +105,8 @@ TEST(LayoutAtStartup, BrokenLayoutStopsTheProgramNamingTheFault) {
   std::string text = StoredLayout();
   text.replace(text.find("OnPaint = FormPaint"), 19, "OnPaint = FormRepaint");
   knobtest::HeadlessProgram program;
-  program.Platform.OverrideResource("TFORM1", ResourceType::RT_RCDATA, std::vector<unsigned char>(text.begin(), text.end()));
+  program.Platform.OverrideResource("TFORM1", ResourceType::RT_RCDATA,
+                                    std::vector<unsigned char>(text.begin(), text.end()));
   testing::internal::CaptureStderr();
   EXPECT_EQ(program.Run(), 1);
   const std::string message = testing::internal::GetCapturedStderr();
@@ -114,7 +115,7 @@ TEST(LayoutAtStartup, BrokenLayoutStopsTheProgramNamingTheFault) {
             std::string::npos)
       << message;
   EXPECT_EQ(program.Platform.MainWindow(), nullptr);
-  EXPECT_EQ(SourceImage, nullptr);  // FormCreate never ran
+  EXPECT_EQ(SourceImage, nullptr); // FormCreate never ran
 }
 
 } // namespace

@@ -16,14 +16,14 @@ namespace tk::platform {
 
 struct WindowParams {
   std::string Caption;
-  TPoint Position;  // of the client area's top-left corner on the screen
+  TPoint Position; // of the client area's top-left corner on the screen
   int ClientWidth = 0;
   int ClientHeight = 0;
   bool Resizable = false;
   bool MinimizeBox = false;
   bool MaximizeBox = false;
   bool TaskBarButton = true;
-  const TIconImage* Icon = nullptr;  // null: the platform's default icon
+  const TIconImage* Icon = nullptr; // null: the platform's default icon
 };
 
 // What a platform window reports to the toolkit. Positions are in the

@@ -16,13 +16,13 @@ std::string Upper(std::string_view S) {
 
 class HeadlessPlatform::HeadlessWindow final : public Window {
 public:
-  HeadlessWindow(HeadlessPlatform& Owner, const WindowParams& Params, WindowSink& Sink)
-      : FOwner(Owner), FSink(Sink) {
+  HeadlessWindow(HeadlessPlatform& Owner, const WindowParams& Params, WindowSink& Sink) : FOwner(Owner), FSink(Sink) {
     State.Params = Params;
     if (Params.Icon) State.Icon = *Params.Icon;
     State.Params.Icon = nullptr;
     State.Position = Params.Position;
-    State.Screen.assign(static_cast<std::size_t>(Params.ClientWidth) * static_cast<std::size_t>(Params.ClientHeight), 0);
+    State.Screen.assign(static_cast<std::size_t>(Params.ClientWidth) * static_cast<std::size_t>(Params.ClientHeight),
+                        0);
     FOwner.FWindows.push_back(this);
   }
   ~HeadlessWindow() override {
@@ -39,7 +39,7 @@ public:
     State.Visible = true;
     State.Active = true;
     ++State.Raises;
-    if (appears) Invalidate();  // the window system asks a window that appears to paint itself
+    if (appears) Invalidate(); // the window system asks a window that appears to paint itself
   }
   bool Visible() const override { return State.Visible; }
   void Invalidate() override {
@@ -49,7 +49,8 @@ public:
   }
   void Present(const TPixels& Client, const TRect& Rect) override {
     const int w = State.Params.ClientWidth;
-    const TRect r = Intersect(Rect, {0, 0, std::min(w, Client.Width), std::min(State.Params.ClientHeight, Client.Height)});
+    const TRect r =
+        Intersect(Rect, {0, 0, std::min(w, Client.Width), std::min(State.Params.ClientHeight, Client.Height)});
     for (int y = r.Top; y < r.Bottom; ++y)
       for (int x = r.Left; x < r.Right; ++x)
         State.Screen[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
@@ -70,12 +71,19 @@ public:
       return;
     }
     const bool inside = M.X >= 0 && M.Y >= 0 && M.X < State.Params.ClientWidth && M.Y < State.Params.ClientHeight;
-    if (!State.Captured && (!inside || !State.Visible)) return;  // it went to whatever lies there
+    if (!State.Captured && (!inside || !State.Visible)) return; // it went to whatever lies there
     switch (M.What) {
-    case Message::Down: FSink.MouseDown(M.Button, M.Shift, M.X, M.Y); break;
-    case Message::Move: FSink.MouseMove(M.Shift, M.X, M.Y); break;
-    case Message::Up: FSink.MouseUp(M.Button, M.Shift, M.X, M.Y); break;
-    default: break;
+    case Message::Down:
+      FSink.MouseDown(M.Button, M.Shift, M.X, M.Y);
+      break;
+    case Message::Move:
+      FSink.MouseMove(M.Shift, M.X, M.Y);
+      break;
+    case Message::Up:
+      FSink.MouseUp(M.Button, M.Shift, M.X, M.Y);
+      break;
+    default:
+      break;
     }
   }
 
@@ -90,7 +98,7 @@ private:
 HeadlessPlatform::HeadlessPlatform() = default;
 
 HeadlessPlatform::~HeadlessPlatform() {
-  if (!FWindows.empty()) std::terminate();  // a window outlived its platform
+  if (!FWindows.empty()) std::terminate(); // a window outlived its platform
 }
 
 std::unique_ptr<Window> HeadlessPlatform::NewWindow(const WindowParams& Params, WindowSink& Sink) {
@@ -136,10 +144,14 @@ void HeadlessPlatform::HandleMessage() {
 TColor HeadlessPlatform::SysColor(int Index) {
   if (auto it = FSysColors.find(Index); it != FSysColors.end()) return it->second;
   switch (Index) {
-  case 15: return ColorFromRGB(240, 240, 240);  // COLOR_BTNFACE, as on the Linux desktop
-  case 5: return clWhite;                        // COLOR_WINDOW
-  case 8: return clBlack;                        // COLOR_WINDOWTEXT
-  default: return clBlack;
+  case 15:
+    return ColorFromRGB(240, 240, 240); // COLOR_BTNFACE, as on the Linux desktop
+  case 5:
+    return clWhite; // COLOR_WINDOW
+  case 8:
+    return clBlack; // COLOR_WINDOWTEXT
+  default:
+    return clBlack;
   }
 }
 

@@ -17,14 +17,14 @@ class HeadlessPlatform final : public Platform {
 public:
   // What a window looks like from outside.
   struct WindowState {
-    WindowParams Params;  // as created (Icon copied below)
+    WindowParams Params; // as created (Icon copied below)
     std::optional<TIconImage> Icon;
-    TPoint Position;      // of the client area on the screen
+    TPoint Position; // of the client area on the screen
     bool Visible = false;
     bool Active = false;
     bool Captured = false;
-    int Raises = 0;       // how often it was brought to the top
-    int Presents = 0;     // how often pixels were put on the screen
+    int Raises = 0;   // how often it was brought to the top
+    int Presents = 0; // how often pixels were put on the screen
     TRect LastPresent;
     // The client area as last presented, 0x00RRGGBB, top row first.
     std::vector<std::uint32_t> Screen;

@@ -61,7 +61,7 @@ TEST_F(Quadrants, WhitePixelCases) {
 // the fill colour around it, on both sides of the centre.
 TEST_F(Quadrants, AngleZeroCopiesThePictureIntoAFrameOfFillColour) {
   Image picture{111, 111, {}};
-  for (int i = 0; i < 111 * 111; ++i) picture.Pixels.push_back(static_cast<std::uint32_t>(i * 40503u) & 0xFFFFFFu);
+  for (int i = 0; i < 111 * 111; ++i) picture.Pixels.push_back((static_cast<std::uint32_t>(i) * 40503u) & 0xFFFFFFu);
   Prepare(picture, ColorFromRGB(1, 2, 3));
   const Image frame = Frame();
   EXPECT_TRUE(knobtest::SameImage(picture, knobtest::Crop(frame, 24, 24, 111, 111), "copy"));

@@ -76,7 +76,7 @@ TEST_F(Preparation, FillBytesAreTakenLowestByteFirst) {
 TEST_F(Preparation, OwnPictureKeepsEveryPixelAndRepeatsReuseTheStorage) {
   Image picture = Plain(111, 111);
   for (int i = 0; i < 111 * 111; ++i)
-    picture.Pixels[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFFu;
+    picture.Pixels[static_cast<std::size_t>(i)] = (static_cast<std::uint32_t>(i) * 2654435761u) & 0xFFFFFFu;
   Prepare(picture, clBlack);
   EXPECT_TRUE(knobtest::SameImage(picture, knobtest::Copy(*SourceImage), "source"));
   std::uint32_t* const source = SourceRow0;

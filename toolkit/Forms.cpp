@@ -24,9 +24,11 @@ template <class Event, class... Args> void Fire(const Event& E, Args&&... A) {
 }
 
 std::uintptr_t NextHandle = 1;
+// Every form's window by its handle; never destroyed, so that a window that
+// goes during shut-down still finds it.
 std::map<HWND, detail::TFormWindow*>& Windows() {
-  static std::map<HWND, detail::TFormWindow*> windows;
-  return windows;
+  static auto* windows = new std::map<HWND, detail::TFormWindow*>;
+  return *windows;
 }
 
 } // namespace

@@ -27,7 +27,7 @@ struct Rgb {
   double b;
 };
 
-Rgb mix(const Rgb &a, const Rgb &b, double t) {
+Rgb mix(const Rgb& a, const Rgb& b, double t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
@@ -130,7 +130,7 @@ double angleDistance(double a, double b) {
   return d;
 }
 
-Rgb faceColour(double theta, double distPx, double radiusPx, const KnobLook &look) {
+Rgb faceColour(double theta, double distPx, double radiusPx, const KnobLook& look) {
   // Conic brushing reflects the light in a bow tie: wide, bright lobes towards
   // 3 and 9 o'clock, weaker ones towards 12 and 6, dark in between.
   const double across = std::pow(std::abs(std::cos(theta)), 5.0);
@@ -146,7 +146,7 @@ Rgb faceColour(double theta, double distPx, double radiusPx, const KnobLook &loo
   return brass(level);
 }
 
-Rgb rimColour(double theta, double distPx, const KnobLook &look) {
+Rgb rimColour(double theta, double distPx, const KnobLook& look) {
   const double facing = std::cos(theta) * kLightX + std::sin(theta) * kLightY;
   if (distPx < look.outerEdgePx) {
     // Dark, greyish brown edge: the rim turns away under the disc.
@@ -172,7 +172,7 @@ Rgb rimColour(double theta, double distPx, const KnobLook &look) {
 
 // The colour of the knob at a point given by its direction from the centre
 // (radians, counter-clockwise from 3 o'clock) and its normalised radius.
-Rgb knobColour(double theta, double rho, const KnobLook &look) {
+Rgb knobColour(double theta, double rho, const KnobLook& look) {
   const double radiusPx = rho * look.radiusPx;
   const double distPx = look.radiusPx - radiusPx;
   if (distPx < look.rimPx) {
@@ -202,7 +202,7 @@ constexpr int kSamples = 8; // per pixel and axis
 // knob when its centre does; its colour is the mean over the samples inside the
 // outline, and `coverage` gets the share of its samples inside.
 template <typename Outline>
-Picture drawKnob(int size, double centre, const KnobLook &look, Outline rhoAt, std::vector<double> &coverage) {
+Picture drawKnob(int size, double centre, const KnobLook& look, Outline rhoAt, std::vector<double>& coverage) {
   Picture picture(size, size);
   coverage.assign(static_cast<std::size_t>(size * size), 0.0);
   for (int y = 0; y < size; ++y) {
@@ -284,17 +284,17 @@ Picture makeKnobPicture() {
   return picture;
 }
 
-void put16(std::vector<std::uint8_t> &out, std::uint32_t v) {
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v & 0xffu));
   out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xffu));
 }
 
-void put32(std::vector<std::uint8_t> &out, std::uint32_t v) {
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   put16(out, v & 0xffffu);
   put16(out, v >> 16);
 }
 
-void putInfoHeader(std::vector<std::uint8_t> &out, int width, int height, std::uint32_t bits, std::uint32_t imageSize,
+void putInfoHeader(std::vector<std::uint8_t>& out, int width, int height, std::uint32_t bits, std::uint32_t imageSize,
                    std::uint32_t pixelsPerMetre) {
   put32(out, 40);
   put32(out, static_cast<std::uint32_t>(width));
@@ -309,7 +309,7 @@ void putInfoHeader(std::vector<std::uint8_t> &out, int width, int height, std::u
   put32(out, 0);
 }
 
-std::vector<std::uint8_t> encodeBitmap(const Picture &picture) {
+std::vector<std::uint8_t> encodeBitmap(const Picture& picture) {
   const auto rowBytes = static_cast<std::uint32_t>((picture.width * 3 + 3) / 4 * 4);
   const auto imageSize = rowBytes * static_cast<std::uint32_t>(picture.height);
   std::vector<std::uint8_t> out;
@@ -321,7 +321,7 @@ std::vector<std::uint8_t> encodeBitmap(const Picture &picture) {
   putInfoHeader(out, picture.width, picture.height, 24, imageSize, 2834);
   for (int y = picture.height - 1; y >= 0; --y) {
     for (int x = 0; x < picture.width; ++x) {
-      const Rgb &c = picture.pixels[picture.index(x, y)];
+      const Rgb& c = picture.pixels[picture.index(x, y)];
       out.push_back(toByte(c.b));
       out.push_back(toByte(c.g));
       out.push_back(toByte(c.r));
@@ -373,7 +373,7 @@ Picture makeIconPicture() {
   return icon;
 }
 
-std::vector<std::uint8_t> encodeIcon(const Picture &icon) {
+std::vector<std::uint8_t> encodeIcon(const Picture& icon) {
   const auto colourBytes = static_cast<std::uint32_t>(icon.width * icon.height * 4);
   const auto maskRowBytes = static_cast<std::uint32_t>((icon.width + 31) / 32 * 4);
   const auto maskBytes = maskRowBytes * static_cast<std::uint32_t>(icon.height);
@@ -416,9 +416,9 @@ std::vector<std::uint8_t> encodeIcon(const Picture &icon) {
   return out;
 }
 
-bool writeFile(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes) {
+bool writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   file.close();
   if (!file) {
     std::cerr << "make_pictures: cannot write " << path.string() << '\n';
@@ -429,7 +429,7 @@ bool writeFile(const std::filesystem::path &path, const std::vector<std::uint8_t
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: make_pictures <output directory>\n";
     return 2;

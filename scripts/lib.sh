@@ -31,4 +31,4 @@ need_packages() {
 # What building the program needs.
 BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libsdl2-dev)
 # What showing it on a virtual display needs.
-XVFB_PACKAGES=(xvfb xauth libx11-dev zlib1g-dev x11-utils)
+XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)

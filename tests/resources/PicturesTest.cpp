@@ -24,12 +24,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 const fs::path kPictureDir{KNOB_PICTURE_DIR};
 
-Bytes readFile(const fs::path &path) {
+Bytes readFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::uint32_t le(const Bytes &bytes, std::size_t offset, std::size_t size) {
+std::uint32_t le(const Bytes& bytes, std::size_t offset, std::size_t size) {
   std::uint32_t v = 0;
   for (std::size_t i = size; i-- > 0;) {
     v = v << 8 | bytes.at(offset + i);
@@ -38,14 +38,14 @@ std::uint32_t le(const Bytes &bytes, std::size_t offset, std::size_t size) {
 }
 
 struct Field {
-  const char *name;
+  const char* name;
   std::size_t offset;
   std::size_t size;
   std::uint32_t expected;
 };
 
-void expectFields(const Bytes &bytes, const std::vector<Field> &fields) {
-  for (const Field &f : fields) {
+void expectFields(const Bytes& bytes, const std::vector<Field>& fields) {
+  for (const Field& f : fields) {
     EXPECT_EQ(le(bytes, f.offset, f.size), f.expected) << f.name;
   }
 }
@@ -54,7 +54,7 @@ struct Rgb {
   int r;
   int g;
   int b;
-  bool operator==(const Rgb &) const = default;
+  bool operator==(const Rgb&) const = default;
   double brightness() const { return (r + g + b) / 3.0; }
   bool brassToned() const { return r > g && g > b; }
   bool nearWhite() const { return std::min({r, g, b}) >= 215; }
@@ -63,7 +63,7 @@ struct Rgb {
 constexpr Rgb kKey{0, 255, 0};
 
 // Blends of the rim with the key colour: clearly greener than red and blue.
-bool greenish(const Rgb &c) { return c.g > c.r + 20 && c.g > c.b + 20; }
+bool greenish(const Rgb& c) { return c.g > c.r + 20 && c.g > c.b + 20; }
 
 // A picture, top row first, with a mark per pixel for what lies outside the
 // knob (the key colour of the bitmap, the mask of the icon).
@@ -74,13 +74,13 @@ struct Picture {
 
   bool inRange(int x, int y) const { return x >= 0 && y >= 0 && x < size && y < size; }
   std::size_t index(int x, int y) const { return static_cast<std::size_t>(y * size + x); }
-  const Rgb &at(int x, int y) const { return pixels[index(x, y)]; }
+  const Rgb& at(int x, int y) const { return pixels[index(x, y)]; }
   bool outsideAt(int x, int y) const { return outside[index(x, y)]; }
   // True when a 4-neighbour lies outside the knob; `beyondEdge` says whether a
   // neighbour beyond the picture's border counts as outside.
   bool touchesOutside(int x, int y, bool beyondEdge) const {
     constexpr std::array<std::array<int, 2>, 4> steps{{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
-    return std::any_of(steps.begin(), steps.end(), [&](const auto &s) {
+    return std::any_of(steps.begin(), steps.end(), [&](const auto& s) {
       const int nx = x + s[0];
       const int ny = y + s[1];
       return inRange(nx, ny) ? outsideAt(nx, ny) : beyondEdge;
@@ -116,7 +116,7 @@ double angleApart(double a, double b) {
 }
 
 // Mean brightness of the knob's pixels in a narrow sector of a ring.
-double sectorBrightness(const Picture &p, double centre, double deg, double halfWidth, double r0, double r1) {
+double sectorBrightness(const Picture& p, double centre, double deg, double halfWidth, double r0, double r1) {
   double sum = 0.0;
   int n = 0;
   for (int y = 0; y < p.size; ++y) {
@@ -134,7 +134,7 @@ double sectorBrightness(const Picture &p, double centre, double deg, double half
 
 // The face's bow tie: brightest towards 3 and 9 o'clock, medium towards 12 and
 // 6, darkest on the diagonals, each group clearly apart from the next.
-void expectBowTie(const Picture &p, double centre, double halfWidth, double r0, double r1) {
+void expectBowTie(const Picture& p, double centre, double halfWidth, double r0, double r1) {
   const std::array<std::vector<double>, 3> groups{{{0.0, 180.0}, {90.0, 270.0}, {45.0, 135.0, 225.0, 315.0}}};
   std::array<double, 3> dimmest{};
   std::array<double, 3> brightest{};
@@ -156,7 +156,7 @@ constexpr int kKnobSize = 111;
 constexpr int kKnobRowBytes = 336;
 constexpr double kKnobCentre = 55.0;
 
-Picture decodeKnob(const Bytes &bytes) {
+Picture decodeKnob(const Bytes& bytes) {
   Picture p;
   p.size = kKnobSize;
   p.pixels.resize(kKnobSize * kKnobSize);
@@ -220,7 +220,7 @@ TEST_F(KnobBitmap, RowPaddingIsZero) {
 
 TEST_F(KnobBitmap, DiscMeetsEachEdgeInItsSpan) {
   struct Edge {
-    const char *name;
+    const char* name;
     bool row; // a row (x varies) or a column (y varies)
     int fixed;
     int first;
@@ -232,7 +232,7 @@ TEST_F(KnobBitmap, DiscMeetsEachEdgeInItsSpan) {
       {"left column", false, 0, 47, 63},
       {"right column", false, 110, 47, 63},
   }};
-  for (const Edge &e : edges) {
+  for (const Edge& e : edges) {
     for (int i = 0; i < kKnobSize; ++i) {
       const bool disc = e.row ? !knob.outsideAt(i, e.fixed) : !knob.outsideAt(e.fixed, i);
       EXPECT_EQ(disc, i >= e.first && i <= e.last) << e.name << " at " << i;
@@ -302,7 +302,7 @@ TEST_F(KnobBitmap, OuterEdgeIsDarkGreyishBrown) {
       if (knob.outsideAt(x, y) || !knob.touchesOutside(x, y, true) || greenish(knob.at(x, y))) {
         continue;
       }
-      const Rgb &c = knob.at(x, y);
+      const Rgb& c = knob.at(x, y);
       EXPECT_LT(c.brightness(), 110.0) << x << ", " << y;
       sumR += c.r;
       sumG += c.g;
@@ -353,7 +353,7 @@ constexpr std::size_t kIconColours = kIconImage + 40;
 constexpr std::size_t kIconMask = kIconColours + kIconSize * kIconSize * 4;
 constexpr std::size_t kIconFileSize = kIconMask + kIconSize * 4;
 
-Picture decodeIcon(const Bytes &bytes) {
+Picture decodeIcon(const Bytes& bytes) {
   Picture p;
   p.size = kIconSize;
   p.pixels.resize(kIconSize * kIconSize);
@@ -440,7 +440,7 @@ TEST(MakePictures, RedrawsTheCommittedFilesExactly) {
   fs::create_directories(dir);
   const std::string command = std::string("\"") + KNOB_MAKE_PICTURES + "\" \"" + dir.string() + "\"";
   const int status = std::system(command.c_str());
-  const std::array<const char *, 2> names{"knopf.bmp", "mainicon.ico"};
+  const std::array<const char*, 2> names{"knopf.bmp", "mainicon.ico"};
   std::array<Bytes, 2> drawn;
   for (std::size_t i = 0; i < names.size(); ++i) {
     drawn[i] = readFile(dir / names[i]);

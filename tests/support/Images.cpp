@@ -1,7 +1,8 @@
 #include "tests/support/Images.h"
 
+#include "tests/support/Png.h"
+
 #include <cstdio>
-#include <fstream>
 
 namespace knobtest {
 
@@ -29,20 +30,13 @@ Image Crop(const Image& I, int Left, int Top, int Width, int Height) {
 }
 
 namespace {
-std::vector<unsigned char> Encode(const Image& I, bool FileHeader, bool TopDown) {
+std::vector<unsigned char> Encode(const Image& I, bool TopDown) {
   const auto rowBytes = static_cast<std::uint32_t>((I.Width * 3 + 3) / 4 * 4);
   const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(I.Height);
   std::vector<unsigned char> b;
   const auto put = [&](std::uint32_t v, int n) {
     for (int k = 0; k < n; ++k) b.push_back(static_cast<unsigned char>(v >> (8 * k)));
   };
-  if (FileHeader) {
-    b.push_back('B');
-    b.push_back('M');
-    put(54 + imageBytes, 4);
-    put(0, 4);
-    put(54, 4);
-  }
   put(40, 4);
   put(static_cast<std::uint32_t>(I.Width), 4);
   put(static_cast<std::uint32_t>(TopDown ? -I.Height : I.Height), 4);
@@ -63,13 +57,7 @@ std::vector<unsigned char> Encode(const Image& I, bool FileHeader, bool TopDown)
 }
 } // namespace
 
-std::vector<unsigned char> BitmapResource(const Image& I, bool TopDown) { return Encode(I, false, TopDown); }
-
-void WriteBmp(const Image& I, const std::string& Path) {
-  const std::vector<unsigned char> b = Encode(I, true, false);
-  std::ofstream(Path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+std::vector<unsigned char> BitmapResource(const Image& I, bool TopDown) { return Encode(I, TopDown); }
 
 ::testing::AssertionResult SameImage(const Image& Expected, const Image& Actual, const std::string& Name) {
   if (Expected.Width != Actual.Width || Expected.Height != Actual.Height)
@@ -77,13 +65,14 @@ void WriteBmp(const Image& I, const std::string& Path) {
                                          << ", got " << Actual.Width << " x " << Actual.Height;
   for (int y = 0; y < Expected.Height; ++y)
     for (int x = 0; x < Expected.Width; ++x)
-      if ((Expected.At(x, y) & 0xFFFFFFu) != (Actual.At(x, y) & 0xFFFFFFu)) {
-        WriteBmp(Expected, Name + "-expected.bmp");
-        WriteBmp(Actual, Name + "-actual.bmp");
+      if (Expected.At(x, y) != Actual.At(x, y)) {
+        const bool saved = WritePng(Name + "-expected.png", Expected.Width, Expected.Height, Expected.Pixels) &&
+                           WritePng(Name + "-actual.png", Actual.Width, Actual.Height, Actual.Pixels);
         char buffer[160];
         std::snprintf(buffer, sizeof buffer, "%s: first difference at (%d, %d): expected %06X, got %06X", Name.c_str(),
-                      x, y, Expected.At(x, y) & 0xFFFFFFu, Actual.At(x, y) & 0xFFFFFFu);
-        return ::testing::AssertionFailure() << buffer << " (both pictures written as " << Name << "-*.bmp)";
+                      x, y, Expected.At(x, y), Actual.At(x, y));
+        return ::testing::AssertionFailure()
+               << buffer << (saved ? " (both pictures written as " + Name + "-*.png)" : " (no pictures written)");
       }
   return ::testing::AssertionSuccess();
 }

@@ -27,18 +27,17 @@ void PutChunk(std::vector<unsigned char>& Out, const char (&Type)[5], const std:
 } // namespace
 
 bool WritePng(const std::string& Path, int Width, int Height, std::span<const std::uint32_t> Pixels) {
-  if (Width <= 0 || Height <= 0 ||
-      Pixels.size() != static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height))
+  if (Width <= 0 || Height <= 0 || Pixels.size() != static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height))
     return false;
 
-  const std::size_t rowBytes = 1 + 3 * static_cast<std::size_t>(Width);  // filter byte, then R, G, B
+  const std::size_t rowBytes = 1 + 3 * static_cast<std::size_t>(Width); // filter byte, then R, G, B
   std::vector<unsigned char> raw;
   raw.reserve(rowBytes * static_cast<std::size_t>(Height));
   for (int y = 0; y < Height; ++y) {
     raw.push_back(0);
     for (int x = 0; x < Width; ++x) {
-      const std::uint32_t p = Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
-                                     static_cast<std::size_t>(x)];
+      const std::uint32_t p =
+          Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)];
       raw.push_back(static_cast<unsigned char>(p >> 16));
       raw.push_back(static_cast<unsigned char>(p >> 8));
       raw.push_back(static_cast<unsigned char>(p));
@@ -53,7 +52,7 @@ bool WritePng(const std::string& Path, int Width, int Height, std::span<const st
   std::vector<unsigned char> header;
   PutBigEndian(header, static_cast<std::uint32_t>(Width));
   PutBigEndian(header, static_cast<std::uint32_t>(Height));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits a channel, RGB, deflate, adaptive filters, no interlace
+  header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits a channel, RGB, deflate, adaptive filters, no interlace
 
   std::vector<unsigned char> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   PutChunk(file, "IHDR", header);

@@ -50,14 +50,17 @@ struct ChannelMask {
   std::uint32_t Value(unsigned long Pixel) const {
     if (!Max) return 0;
     const unsigned long v = (Pixel & Mask) >> Shift;
-    return static_cast<std::uint32_t>((v * 255ul + Max / 2ul) / Max);  // exact for 8-bit channels
+    return static_cast<std::uint32_t>((v * 255ul + Max / 2ul) / Max); // exact for 8-bit channels
   }
 };
 
 // Xlib reports a server error through a process-wide handler; the calls
-// below note it there and look after each round trip.
+// below note it there and look after each round trip. Errors of another
+// connection of the process (an SDL window's in the same test) are not ours.
+Display* LastXErrorDisplay = nullptr;
 int LastXError = 0;
-int NoteXError(Display*, XErrorEvent* Event) {
+int NoteXError(Display* Where, XErrorEvent* Event) {
+  LastXErrorDisplay = Where;
   LastXError = Event->error_code;
   return 0;
 }
@@ -80,7 +83,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& Argv, const std::vect
       if (extra.substr(0, extra.find('=')) == name) replaced = true;
     if (!replaced) env.push_back(entry);
   }
-  env.insert(env.end(), Environment.begin(), Environment.end());
+  for (const std::string& extra : Environment)
+    if (extra.find('=') != std::string::npos) env.push_back(extra);
   std::vector<char*> argv;
   for (const std::string& a : Argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -102,7 +106,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& Argv, const std::vect
     close(input);
     if (output >= 0) close(output);
   };
-  int report[2];  // the child writes errno here if exec fails
+  int report[2]; // the child writes errno here if exec fails
   if (pipe2(report, O_CLOEXEC) != 0) {
     closeFiles();
     throw SystemError("pipe2");
@@ -119,9 +123,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& Argv, const std::vect
   }
   if (FPid == 0) {
     close(report[0]);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test that dies leaves nothing running
+    prctl(PR_SET_PDEATHSIG, SIGKILL); // a test that dies leaves nothing running
     if (getppid() != parent) _exit(127);
-    dup2(input, 0);  // dup2 clears close-on-exec on the copy
+    dup2(input, 0); // dup2 clears close-on-exec on the copy
     if (output >= 0) {
       dup2(output, 1);
       dup2(output, 2);
@@ -201,7 +205,7 @@ Xvfb::Xvfb(const std::string& Binary, int Width, int Height, std::chrono::millis
   // The server writes its display number to the pipe once it accepts clients.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw SystemError("pipe2");
-  const int childEnd = fcntl(fds[1], F_DUPFD, 10);  // not close-on-exec: the server inherits it
+  const int childEnd = fcntl(fds[1], F_DUPFD, 10); // not close-on-exec: the server inherits it
   close(fds[1]);
   if (childEnd < 0) {
     close(fds[0]);
@@ -240,12 +244,10 @@ Xvfb::Xvfb(const std::string& Binary, int Width, int Height, std::chrono::millis
     char c;
     const ssize_t got = read(fds[0], &c, 1);
     if (got == 1) {
-      if (c == '\n')
-        done = true;
-      else
-        number += c;
+      if (c == '\n') done = true;
+      else number += c;
     } else if (got == 0 || errno != EINTR) {
-      break;  // the server went without telling its display
+      break; // the server went without telling its display
     }
   }
   close(fds[0]);
@@ -253,8 +255,7 @@ Xvfb::Xvfb(const std::string& Binary, int Width, int Height, std::chrono::millis
     std::string why = "Xvfb did not start";
     if (auto status = FServer->WaitExit(std::chrono::milliseconds(0)))
       why += " (" + ChildProcess::Describe(*status) + ")";
-    else
-      why += " within " + std::to_string(Timeout.count()) + " ms";
+    else why += " within " + std::to_string(Timeout.count()) + " ms";
     const std::string output = ErrorOutput();
     FServer.reset();
     if (!FLogPath.empty()) unlink(FLogPath.c_str());
@@ -305,8 +306,7 @@ struct X11Session::Impl {
 
   // Runs a piece of Xlib work and the round trip after it; a server error
   // on the way becomes an exception naming What.
-  template <class F>
-  auto Checked(const char* What, F Work) {
+  template <class F> auto Checked(const char* What, F Work) {
     LastXError = 0;
     if constexpr (std::is_void_v<decltype(Work())>) {
       Work();
@@ -320,7 +320,7 @@ struct X11Session::Impl {
     }
   }
   void Throw(const char* What) {
-    if (!LastXError) return;
+    if (!LastXError || LastXErrorDisplay != Dpy) return;
     char text[256];
     XGetErrorText(Dpy, LastXError, text, sizeof text);
     LastXError = 0;
@@ -364,7 +364,8 @@ X11Session::X11Session(const std::string& DisplayName) : F(std::make_unique<Impl
   F->Dpy = XOpenDisplay(name);
   if (!F->Dpy) {
     const char* shown = name ? name : std::getenv("DISPLAY");
-    throw std::runtime_error(std::string("Cannot connect to the X display ") + (shown ? shown : "(DISPLAY is not set)"));
+    throw std::runtime_error(std::string("Cannot connect to the X display ") +
+                             (shown ? shown : "(DISPLAY is not set)"));
   }
   XSetErrorHandler(NoteXError);
   F->Screen = XDefaultScreen(F->Dpy);
@@ -389,35 +390,29 @@ void X11Session::FillRoot(std::uint32_t Pixel) {
 X11Session::WindowId X11Session::FindWindow(const std::string& Name) {
   const Atom netName = F->Intern("_NET_WM_NAME");
   const Atom utf8 = F->Intern("UTF8_STRING");
-  // Breadth first from the root: the program's own windows come before what
-  // lies inside them, and a window manager's frame before its client.
+  // Breadth first from the root, each level from the top of the stacking
+  // order: a program's top-level windows come before what lies inside them,
+  // a window manager's frame before its client.
+  WindowId found = 0;
   std::deque<::Window> todo{F->Root};
-  while (!todo.empty()) {
-    const ::Window w = todo.front();
-    todo.pop_front();
+  while (!todo.empty() && !found) {
     ::Window root = 0;
     ::Window parent = 0;
     ::Window* children = nullptr;
     unsigned int count = 0;
-    LastXError = 0;
-    const Status listed = XQueryTree(F->Dpy, w, &root, &parent, &children, &count);
-    if (listed && children) {
-      for (unsigned int i = count; i-- > 0;) {  // top of the stacking order first
-        const ::Window child = children[i];
-        if (F->WmName(child) == Name || F->Property(child, netName, utf8) == Name) {
-          XFree(children);
-          XSync(F->Dpy, False);
-          LastXError = 0;
-          return child;
-        }
-        todo.push_back(child);
+    if (XQueryTree(F->Dpy, todo.front(), &root, &parent, &children, &count) && children) {
+      for (unsigned int i = count; i-- > 0 && !found;) {
+        if (F->WmName(children[i]) == Name || F->Property(children[i], netName, utf8) == Name) found = children[i];
+        todo.push_back(children[i]);
       }
     }
     if (children) XFree(children);
+    todo.pop_front();
   }
+  // Windows that went away while we looked do not matter.
   XSync(F->Dpy, False);
-  LastXError = 0;  // windows that went away while we looked do not matter
-  return 0;
+  LastXError = 0;
+  return found;
 }
 
 X11Session::WindowId X11Session::WaitForWindow(const std::string& Name, std::chrono::milliseconds Timeout) {
@@ -431,8 +426,8 @@ X11Session::WindowId X11Session::WaitForWindow(const std::string& Name, std::chr
       }
     }
     if (Clock::now() >= end)
-      throw std::runtime_error("No window named \"" + Name + "\" was shown within " +
-                               std::to_string(Timeout.count()) + " ms");
+      throw std::runtime_error("No window named \"" + Name + "\" was shown within " + std::to_string(Timeout.count()) +
+                               " ms");
     Pause(std::chrono::milliseconds(50));
   }
 }

@@ -7,6 +7,8 @@
 // inside X11Session.cpp.
 #pragma once
 
+#include "tests/support/Image.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -19,27 +21,15 @@
 
 namespace knobtest {
 
-// A picture, top row first: 0x00RRGGBB for a window's pixels, 0xAARRGGBB for
-// an icon.
-struct Image {
-  int Width = 0;
-  int Height = 0;
-  std::vector<std::uint32_t> Pixels;
-  std::uint32_t At(int X, int Y) const {
-    return Pixels[static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(X)];
-  }
-  friend bool operator==(const Image&, const Image&) = default;
-};
-
 // A program running as a child of this process. Whatever still runs when the
 // object goes is killed and reaped; it is also killed when this process dies.
 class ChildProcess {
 public:
   // Starts Argv[0] (a path) with the arguments Argv, this process's
-  // environment and Environment ("NAME=value", replacing a variable of the
-  // same name). Standard input is /dev/null; standard output and error go
-  // where ours go, or to the file OutputPath. Throws std::runtime_error when
-  // the program cannot be started.
+  // environment and Environment ("NAME=value" replaces a variable of the
+  // same name, "NAME" alone removes it). Standard input is /dev/null;
+  // standard output and error go where ours go, or to the file OutputPath.
+  // Throws std::runtime_error when the program cannot be started.
   ChildProcess(const std::vector<std::string>& Argv, const std::vector<std::string>& Environment,
                const std::string& OutputPath = "");
   ~ChildProcess();
@@ -89,7 +79,7 @@ private:
 
 // The client area of a top-level window on the screen.
 struct WindowGeometry {
-  int X = 0;  // of the client area's top-left corner
+  int X = 0; // of the client area's top-left corner
   int Y = 0;
   int Width = 0;
   int Height = 0;
@@ -143,7 +133,7 @@ public:
 
   WindowGeometry Geometry(WindowId Window);
   bool Viewable(WindowId Window);
-  std::string Name(WindowId Window);  // WM_NAME, empty if unset
+  std::string Name(WindowId Window); // WM_NAME, empty if unset
   std::optional<SizeHints> NormalHints(WindowId Window);
   // The first image of _NET_WM_ICON, pixels 0xAARRGGBB.
   std::optional<Image> Icon(WindowId Window);

@@ -11,8 +11,10 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,13 +32,12 @@ constexpr Uint32 LeftMask = 1u << (SDL_BUTTON_LEFT - 1);
 constexpr Uint32 MiddleMask = 1u << (SDL_BUTTON_MIDDLE - 1);
 constexpr Uint32 RightMask = 1u << (SDL_BUTTON_RIGHT - 1);
 
-bool ToolkitButton(Uint8 SdlButton, TMouseButton& Button) {
-  switch (SdlButton) {
-  case SDL_BUTTON_LEFT: Button = mbLeft; return true;
-  case SDL_BUTTON_RIGHT: Button = mbRight; return true;
-  case SDL_BUTTON_MIDDLE: Button = mbMiddle; return true;
-  default: return false;  // the side buttons have no toolkit meaning
-  }
+// The side buttons have no toolkit meaning.
+std::optional<TMouseButton> ToolkitButton(Uint8 SdlButton) {
+  if (SdlButton == SDL_BUTTON_LEFT) return mbLeft;
+  if (SdlButton == SDL_BUTTON_RIGHT) return mbRight;
+  if (SdlButton == SDL_BUTTON_MIDDLE) return mbMiddle;
+  return std::nullopt;
 }
 
 Uint32 MaskOf(Uint8 SdlButton) { return 1u << (SdlButton - 1u); }
@@ -56,41 +57,49 @@ TShiftState ShiftState(Uint32 HeldButtons, bool Double) {
 }
 
 // The standard colours of a light desktop theme: what a Linux desktop
-// offers when a program asks for the button face and its neighbours.
+// offers when a program asks for the button face and its neighbours. Other
+// indexes have no colour (0).
+struct StandardColor {
+  int Index;
+  TColor Rgb;
+};
+constexpr StandardColor StandardColors[] = {
+    {0, ColorFromRGB(200, 200, 200)},  // COLOR_SCROLLBAR
+    {1, ColorFromRGB(0, 0, 0)},        // COLOR_BACKGROUND (desktop)
+    {2, ColorFromRGB(153, 180, 209)},  // COLOR_ACTIVECAPTION
+    {3, ColorFromRGB(191, 205, 219)},  // COLOR_INACTIVECAPTION
+    {4, ColorFromRGB(240, 240, 240)},  // COLOR_MENU
+    {5, ColorFromRGB(255, 255, 255)},  // COLOR_WINDOW
+    {6, ColorFromRGB(100, 100, 100)},  // COLOR_WINDOWFRAME
+    {7, ColorFromRGB(0, 0, 0)},        // COLOR_MENUTEXT
+    {8, ColorFromRGB(0, 0, 0)},        // COLOR_WINDOWTEXT
+    {9, ColorFromRGB(0, 0, 0)},        // COLOR_CAPTIONTEXT
+    {10, ColorFromRGB(180, 180, 180)}, // COLOR_ACTIVEBORDER
+    {11, ColorFromRGB(244, 247, 252)}, // COLOR_INACTIVEBORDER
+    {12, ColorFromRGB(171, 171, 171)}, // COLOR_APPWORKSPACE
+    {13, ColorFromRGB(0, 120, 215)},   // COLOR_HIGHLIGHT
+    {14, ColorFromRGB(255, 255, 255)}, // COLOR_HIGHLIGHTTEXT
+    {15, ColorFromRGB(240, 240, 240)}, // COLOR_BTNFACE
+    {16, ColorFromRGB(160, 160, 160)}, // COLOR_BTNSHADOW
+    {17, ColorFromRGB(109, 109, 109)}, // COLOR_GRAYTEXT
+    {18, ColorFromRGB(0, 0, 0)},       // COLOR_BTNTEXT
+    {19, ColorFromRGB(0, 0, 0)},       // COLOR_INACTIVECAPTIONTEXT
+    {20, ColorFromRGB(255, 255, 255)}, // COLOR_BTNHIGHLIGHT
+    {21, ColorFromRGB(105, 105, 105)}, // COLOR_3DDKSHADOW
+    {22, ColorFromRGB(227, 227, 227)}, // COLOR_3DLIGHT
+    {23, ColorFromRGB(0, 0, 0)},       // COLOR_INFOTEXT
+    {24, ColorFromRGB(255, 255, 225)}, // COLOR_INFOBK
+    {26, ColorFromRGB(0, 102, 204)},   // COLOR_HOTLIGHT
+    {27, ColorFromRGB(185, 209, 234)}, // COLOR_GRADIENTACTIVECAPTION
+    {28, ColorFromRGB(215, 228, 242)}, // COLOR_GRADIENTINACTIVECAPTION
+    {29, ColorFromRGB(0, 120, 215)},   // COLOR_MENUHILIGHT
+    {30, ColorFromRGB(240, 240, 240)}, // COLOR_MENUBAR
+};
+
 TColor StandardSysColor(int Index) {
-  switch (Index) {
-  case 0: return ColorFromRGB(200, 200, 200);   // COLOR_SCROLLBAR
-  case 1: return ColorFromRGB(0, 0, 0);         // COLOR_BACKGROUND (desktop)
-  case 2: return ColorFromRGB(153, 180, 209);   // COLOR_ACTIVECAPTION
-  case 3: return ColorFromRGB(191, 205, 219);   // COLOR_INACTIVECAPTION
-  case 4: return ColorFromRGB(240, 240, 240);   // COLOR_MENU
-  case 5: return ColorFromRGB(255, 255, 255);   // COLOR_WINDOW
-  case 6: return ColorFromRGB(100, 100, 100);   // COLOR_WINDOWFRAME
-  case 7: return ColorFromRGB(0, 0, 0);         // COLOR_MENUTEXT
-  case 8: return ColorFromRGB(0, 0, 0);         // COLOR_WINDOWTEXT
-  case 9: return ColorFromRGB(0, 0, 0);         // COLOR_CAPTIONTEXT
-  case 10: return ColorFromRGB(180, 180, 180);  // COLOR_ACTIVEBORDER
-  case 11: return ColorFromRGB(244, 247, 252);  // COLOR_INACTIVEBORDER
-  case 12: return ColorFromRGB(171, 171, 171);  // COLOR_APPWORKSPACE
-  case 13: return ColorFromRGB(0, 120, 215);    // COLOR_HIGHLIGHT
-  case 14: return ColorFromRGB(255, 255, 255);  // COLOR_HIGHLIGHTTEXT
-  case 15: return ColorFromRGB(240, 240, 240);  // COLOR_BTNFACE
-  case 16: return ColorFromRGB(160, 160, 160);  // COLOR_BTNSHADOW
-  case 17: return ColorFromRGB(109, 109, 109);  // COLOR_GRAYTEXT
-  case 18: return ColorFromRGB(0, 0, 0);        // COLOR_BTNTEXT
-  case 19: return ColorFromRGB(0, 0, 0);        // COLOR_INACTIVECAPTIONTEXT
-  case 20: return ColorFromRGB(255, 255, 255);  // COLOR_BTNHIGHLIGHT
-  case 21: return ColorFromRGB(105, 105, 105);  // COLOR_3DDKSHADOW
-  case 22: return ColorFromRGB(227, 227, 227);  // COLOR_3DLIGHT
-  case 23: return ColorFromRGB(0, 0, 0);        // COLOR_INFOTEXT
-  case 24: return ColorFromRGB(255, 255, 225);  // COLOR_INFOBK
-  case 26: return ColorFromRGB(0, 102, 204);    // COLOR_HOTLIGHT
-  case 27: return ColorFromRGB(185, 209, 234);  // COLOR_GRADIENTACTIVECAPTION
-  case 28: return ColorFromRGB(215, 228, 242);  // COLOR_GRADIENTINACTIVECAPTION
-  case 29: return ColorFromRGB(0, 120, 215);    // COLOR_MENUHILIGHT
-  case 30: return ColorFromRGB(240, 240, 240);  // COLOR_MENUBAR
-  default: return 0;
-  }
+  for (const StandardColor& c : StandardColors)
+    if (c.Index == Index) return c.Rgb;
+  return 0;
 }
 
 class Sdl2Platform;
@@ -158,7 +167,7 @@ private:
   std::map<Uint32, Sdl2Window*> FWindows;
   Sdl2Window* FCapture = nullptr;
   Uint32 FPaintEvent = 0;
-  Uint32 FHeldButtons = 0;  // as of the last mouse event handled
+  Uint32 FHeldButtons = 0; // as of the last mouse event handled
 };
 
 // --- Sdl2Window ---------------------------------------------------------------
@@ -181,9 +190,9 @@ Sdl2Window::Sdl2Window(Sdl2Platform& Owner, const WindowParams& Params, WindowSi
   if (icon && icon->Width > 0 && icon->Height > 0 &&
       icon->Pixels.size() == static_cast<std::size_t>(icon->Width) * static_cast<std::size_t>(icon->Height)) {
     // 0xAARRGGBB words, top row first: SDL's ARGB8888. SDL only reads them.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon->Pixels.data()),
-                                                              icon->Width, icon->Height, 32, 4 * icon->Width,
-                                                              SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon->Pixels.data()), icon->Width, icon->Height,
+                                           32, 4 * icon->Width, SDL_PIXELFORMAT_ARGB8888);
     if (surface) {
       SDL_SetWindowIcon(FWindow, surface);
       SDL_FreeSurface(surface);
@@ -222,7 +231,7 @@ void Sdl2Window::ShowOnTop() {
 bool Sdl2Window::Visible() const { return (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_SHOWN) != 0; }
 
 void Sdl2Window::Invalidate() {
-  if (FPaintPosted || !FOwner) return;  // one paint on its way is enough
+  if (FPaintPosted || !FOwner) return; // one paint on its way is enough
   FPaintPosted = true;
   FOwner->PostPaint(FId);
 }
@@ -241,8 +250,8 @@ void Sdl2Window::Present(const TPixels& Client, const TRect& Rect) {
   auto* base = static_cast<unsigned char*>(surface->pixels);
   for (int y = area.Top; y < area.Bottom; ++y) {
     const std::uint32_t* from = Client.Row(y) + area.Left;
-    unsigned char* to = base + static_cast<std::ptrdiff_t>(y) * surface->pitch +
-                        static_cast<std::ptrdiff_t>(area.Left) * bytesPerPixel;
+    unsigned char* to =
+        base + static_cast<std::ptrdiff_t>(y) * surface->pitch + static_cast<std::ptrdiff_t>(area.Left) * bytesPerPixel;
     if (format == ClientFormat) {
       std::memcpy(to, from, static_cast<std::size_t>(width) * 4u);
     } else {
@@ -260,11 +269,24 @@ void Sdl2Window::Present(const TPixels& Client, const TRect& Rect) {
 void Sdl2Window::SetCapture(bool Captured) {
   FCaptureWanted = Captured;
   if (FOwner) FOwner->SetCaptureWindow(Captured ? this : nullptr);
-  // On X11 the server already keeps the pointer with the window from a press
-  // to the release; SDL's capture makes SDL pass on the moves outside the
-  // client area too, with positions relative to it (negative left and above).
-  // SDL refuses while the window lacks the keyboard focus; the capture is
-  // asked for again when the focus arrives.
+  // On X11 the server keeps the pointer with the window from a press to the
+  // release. SDL's capture (SDL also takes it by itself while a button is
+  // held) turns that into a pointer grab of its own and lets SDL pass on the
+  // moves outside the client area, with positions relative to it: negative
+  // left of and above it, and the release wherever it happens. SDL refuses
+  // while the window lacks the keyboard focus; the capture is asked for
+  // again when the focus arrives.
+  //
+  // A gap that SDL 2.26 leaves on X11: it gives up every pointer grab of the
+  // program whenever it handles the pointer entering the window. When it
+  // handles an entering only after a press that followed it, the server's
+  // grab of that press ends too; SDL's capture puts a grab back when it
+  // handles the press, but only if the pointer is still in the window then.
+  // So a pointer that enters, presses and leaves before the program has
+  // handled any of it (a program busy for that long) may lose the moves and
+  // the release outside until it comes back. A program that keeps up is
+  // never affected; the end-to-end tests wait for the window before they
+  // move out of it.
   SDL_CaptureMouse(Captured ? SDL_TRUE : SDL_FALSE);
 }
 
@@ -281,7 +303,19 @@ Sdl2Platform::Sdl2Platform() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // An ordinary desktop window: a compositor may go on compositing it.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw Exception(SdlError("Cannot start the SDL video subsystem"));
+  // Where the X server offers a DirectColor visual, SDL takes it and puts a
+  // colour ramp of its own between pixel and screen; on the TrueColor visual
+  // a pixel word is its colour. SDL reads this only from the environment.
+  setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw Exception(SdlError("Cannot open a display for the window (SDL video)"));
+  // With neither an X11 nor a Wayland display SDL falls back to a driver
+  // that shows nothing: then nobody could see the window or close it.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    SDL_Quit();
+    throw Exception("No display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY names one that opens");
+  }
   FPaintEvent = SDL_RegisterEvents(1);
   if (FPaintEvent == static_cast<Uint32>(-1)) {
     SDL_Quit();
@@ -333,14 +367,16 @@ Sdl2Window* Sdl2Platform::MouseTarget(Uint32 WindowId) const {
 }
 
 void Sdl2Platform::Paint(Sdl2Window& W) {
-  W.TakePostedPaint();  // this paint covers what Invalidate asked for
+  W.TakePostedPaint(); // this paint covers what Invalidate asked for
   W.Sink().Paint();
 }
 
 void Sdl2Platform::Dispatch(const SDL_Event& E) {
   // A sink call may destroy its window: nothing of the window is used after.
   switch (E.type) {
-  case SDL_WINDOWEVENT: DispatchWindowEvent(E.window); break;
+  case SDL_WINDOWEVENT:
+    DispatchWindowEvent(E.window);
+    break;
   case SDL_MOUSEMOTION: {
     FHeldButtons = E.motion.state;
     if (Sdl2Window* window = MouseTarget(E.motion.windowID))
@@ -352,22 +388,20 @@ void Sdl2Platform::Dispatch(const SDL_Event& E) {
     const bool down = E.type == SDL_MOUSEBUTTONDOWN;
     // The state as the toolkit reports it: a press includes its button, a
     // release no longer does.
-    if (down)
-      FHeldButtons |= MaskOf(E.button.button);
-    else
-      FHeldButtons &= ~MaskOf(E.button.button);
-    TMouseButton button;
-    if (!ToolkitButton(E.button.button, button)) break;
+    FHeldButtons = down ? FHeldButtons | MaskOf(E.button.button) : FHeldButtons & ~MaskOf(E.button.button);
+    const std::optional<TMouseButton> button = ToolkitButton(E.button.button);
+    if (!button) break;
     Sdl2Window* window = MouseTarget(E.button.windowID);
     if (!window) break;
     // SDL counts the clicks in quick succession; every second one is a
     // double click, and the one after it starts afresh.
     const bool twice = down && E.button.clicks >= 2 && E.button.clicks % 2 == 0;
     const TShiftState shift = ShiftState(FHeldButtons, twice);
-    if (down)
-      window->Sink().MouseDown(button, shift, E.button.x, E.button.y);
-    else
-      window->Sink().MouseUp(button, shift, E.button.x, E.button.y);
+    if (down) {
+      window->Sink().MouseDown(*button, shift, E.button.x, E.button.y);
+    } else {
+      window->Sink().MouseUp(*button, shift, E.button.x, E.button.y);
+    }
     break;
   }
   case SDL_QUIT: {
@@ -392,14 +426,19 @@ void Sdl2Platform::DispatchWindowEvent(const SDL_WindowEvent& E) {
   if (!window) return;
   switch (E.event) {
   case SDL_WINDOWEVENT_SHOWN:
-  case SDL_WINDOWEVENT_EXPOSED: Paint(*window); break;
-  case SDL_WINDOWEVENT_CLOSE: window->Sink().CloseRequested(); break;
+  case SDL_WINDOWEVENT_EXPOSED:
+    Paint(*window);
+    break;
+  case SDL_WINDOWEVENT_CLOSE:
+    window->Sink().CloseRequested();
+    break;
   case SDL_WINDOWEVENT_FOCUS_GAINED:
     // A press that came before the focus (a window manager that activates
     // on the click) asked for the capture in vain; ask again.
     if (window->CaptureWanted() && FHeldButtons != 0) SDL_CaptureMouse(SDL_TRUE);
     break;
-  default: break;
+  default:
+    break;
   }
 }
 

@@ -1,0 +1,270 @@
+// The real program on a private X display: its window as a window manager
+// and the user see it, and its pixels after real pointer input, compared
+// pixel for pixel with the same program run on the headless platform.
+#include "tests/support/HeadlessKnob.h"
+#include "tests/support/Images.h"
+#include "tests/support/Png.h"
+#include "tests/support/X11Session.h"
+#include "toolkit/Graphics.h"
+#include "toolkit/Resources.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace knobtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous: a shared machine with two cores, the program built with
+// sanitizers. Running out is a failure, not a measurement.
+constexpr auto StartTimeout = 60s;
+constexpr auto ShowTimeout = 30s;
+
+constexpr int ScreenWidth = 1024;
+constexpr int ScreenHeight = 768;
+constexpr int ClientWidth = 361;
+constexpr int ClientHeight = 234;
+
+// The root window's colour, which a window shows until it paints: a colour
+// that the knob window never shows.
+constexpr std::uint32_t RootFill = 0xFF00FF;
+
+Image HeadlessPicture(const std::vector<Input>& Inputs) {
+  return {ClientWidth, ClientHeight, HeadlessScreenAfter(Inputs)};
+}
+
+int XButton(tk::TMouseButton Button) {
+  switch (Button) {
+  case tk::mbLeft:
+    return 1;
+  case tk::mbMiddle:
+    return 2;
+  case tk::mbRight:
+    return 3;
+  }
+  return 1;
+}
+
+// The test's own name, for the pictures it leaves behind.
+std::string TestName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+  for (char& c : name)
+    if (c == '/') c = '-';
+  return name;
+}
+
+// The knob program started on its own Xvfb, its window shown and painted.
+class KnobWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const std::string binary = Xvfb::FindBinary();
+    if (binary.empty()) GTEST_SKIP() << "No Xvfb program on PATH (Debian package xvfb): window tests skipped";
+    Server = std::make_unique<Xvfb>(binary, ScreenWidth, ScreenHeight, StartTimeout);
+    X = std::make_unique<X11Session>(Server->DisplayName());
+    X->FillRoot(RootFill);
+    X->MovePointerOnScreen(0, 0); // away from where the window will appear
+    Program = Server->Start({KNOB_EXECUTABLE});
+    Window = X->WaitForWindow("Form1", StartTimeout);
+    X->WaitPainted(Window, StartTimeout);
+  }
+
+  // Waits until the window shows Expected (the program may still be busy
+  // with input sent before); returns what it shows at the end.
+  Image WaitFor(const Image& Expected) {
+    const auto end = std::chrono::steady_clock::now() + ShowTimeout;
+    for (;;) {
+      Image shown = X->Capture(Window);
+      if (shown == Expected || std::chrono::steady_clock::now() >= end) return shown;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  // Gives Inputs to the window through the real pointer. A press or release
+  // happens where the last move left the pointer. Whenever the headless
+  // program's picture changes, the window must come to show the same before
+  // the next input goes: then the program has handled everything up to
+  // there, and a press is never overtaken by the pointer leaving the window
+  // (see Sdl2Window::SetCapture).
+  void Perform(const std::vector<Input>& Inputs) {
+    std::vector<Input> done;
+    Image shown = HeadlessPicture(done);
+    tk::TPoint pointer{-1000, -1000};
+    for (const Input& in : Inputs) {
+      if (in.What == Input::Move) {
+        X->MovePointer(Window, PaintBoxLeft + in.X, PaintBoxTop + in.Y);
+        pointer = {in.X, in.Y};
+      } else {
+        ASSERT_EQ(pointer, (tk::TPoint{in.X, in.Y})) << "a press or release must follow a move to its position";
+        if (in.What == Input::Down) X->PressButton(XButton(in.Button));
+        else X->ReleaseButton(XButton(in.Button));
+      }
+      done.push_back(in);
+      Image expected = HeadlessPicture(done);
+      if (expected != shown) {
+        ASSERT_TRUE(SameImage(expected, WaitFor(expected), TestName() + "-step" + std::to_string(done.size())));
+        shown = std::move(expected);
+      }
+    }
+    ASSERT_TRUE(SameImage(shown, WaitFor(shown), TestName()));
+  }
+
+  std::unique_ptr<Xvfb> Server;
+  std::unique_ptr<X11Session> X;
+  std::unique_ptr<ChildProcess> Program;
+  X11Session::WindowId Window = 0;
+};
+
+TEST_F(KnobWindow, StartsAsAFixedCentredWindowWithTheIconAndTheHeadlessPicture) {
+  EXPECT_EQ(X->Name(Window), "Form1");
+
+  const WindowGeometry g = X->Geometry(Window);
+  EXPECT_EQ(g.Width, ClientWidth);
+  EXPECT_EQ(g.Height, ClientHeight);
+  // Centred: the space left and right (above and below) differs by at most
+  // the one pixel that does not halve.
+  EXPECT_LE(std::abs(ScreenWidth - g.Width - 2 * g.X), 1) << "client area at x = " << g.X;
+  EXPECT_LE(std::abs(ScreenHeight - g.Height - 2 * g.Y), 1) << "client area at y = " << g.Y;
+
+  const std::optional<SizeHints> hints = X->NormalHints(Window);
+  ASSERT_TRUE(hints) << "the window has no WM_NORMAL_HINTS";
+  EXPECT_TRUE(hints->HasMinSize && hints->HasMaxSize) << "a fixed size needs both a minimum and a maximum size";
+  EXPECT_EQ(hints->MinWidth, ClientWidth);
+  EXPECT_EQ(hints->MinHeight, ClientHeight);
+  EXPECT_EQ(hints->MaxWidth, ClientWidth);
+  EXPECT_EQ(hints->MaxHeight, ClientHeight);
+
+  const auto iconBytes = tk::FindEmbeddedResource("MAINICON", tk::ResourceType::RT_GROUP_ICON);
+  ASSERT_TRUE(iconBytes) << "the test carries no MAINICON";
+  const std::optional<tk::TIconImage> mainIcon = tk::DecodeIcon(*iconBytes);
+  ASSERT_TRUE(mainIcon) << "MAINICON does not decode";
+  const std::optional<Image> icon = X->Icon(Window);
+  ASSERT_TRUE(icon) << "the window has no _NET_WM_ICON";
+  EXPECT_EQ(icon->Width, 32);
+  EXPECT_EQ(icon->Height, 32);
+  EXPECT_TRUE(SameImage({mainIcon->Width, mainIcon->Height, mainIcon->Pixels}, *icon, TestName() + "-icon"));
+
+  const Image expected = HeadlessPicture({});
+  EXPECT_TRUE(SameImage(expected, WaitFor(expected), TestName()));
+}
+
+// --- closing ------------------------------------------------------------------
+
+struct CloseCase {
+  const char* Name;
+  bool Signal; // SIGTERM instead of the window manager's close request
+};
+
+void PrintTo(const CloseCase& C, std::ostream* Out) { *Out << C.Name; }
+
+class KnobWindowClose : public KnobWindow, public ::testing::WithParamInterface<CloseCase> {};
+
+// The program ends by itself, cleanly (under the leak checker too).
+TEST_P(KnobWindowClose, EndsTheProgramWithExitStatusZero) {
+  if (GetParam().Signal) Program->Signal(SIGTERM);
+  else X->RequestClose(Window);
+  const std::optional<int> status = Program->WaitExit(StartTimeout);
+  ASSERT_TRUE(status) << "the program still runs " << StartTimeout.count() << " s after being asked to close";
+  EXPECT_EQ(ChildProcess::Describe(*status), "exit status 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, KnobWindowClose,
+                         ::testing::Values(CloseCase{"CloseRequest", false}, CloseCase{"Sigterm", true}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// --- without a display --------------------------------------------------------
+
+struct NoDisplayCase {
+  const char* Name;
+  std::vector<std::string> Environment;
+};
+
+void PrintTo(const NoDisplayCase& C, std::ostream* Out) { *Out << C.Name; }
+
+class KnobWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+// The program says why on the standard error stream and ends with exit
+// status 1, instead of running with a window that nobody can see.
+TEST_P(KnobWithoutDisplay, ReportsItAndExitsWithStatusOne) {
+  char folder[] = "/tmp/knob-nodisplay-XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  const std::string output = std::string(folder) + "/output";
+  std::vector<std::string> environment{"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + std::string(folder)};
+  environment.insert(environment.end(), GetParam().Environment.begin(), GetParam().Environment.end());
+  std::optional<int> status;
+  {
+    ChildProcess program({KNOB_EXECUTABLE}, environment, output);
+    status = program.WaitExit(StartTimeout);
+  }
+  std::string said;
+  std::ifstream in(output);
+  for (std::string line; std::getline(in, line);) said += line + "\n";
+  std::remove(output.c_str());
+  rmdir(folder);
+  ASSERT_TRUE(status) << "the program still ran after " << StartTimeout.count() << " s";
+  EXPECT_EQ(ChildProcess::Describe(*status), "exit status 1");
+  EXPECT_NE(said.find("knob: "), std::string::npos) << "it said: " << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, KnobWithoutDisplay,
+                         ::testing::Values(NoDisplayCase{"NoVideoDriverStarts", {"SDL_VIDEODRIVER=x11"}},
+                                           NoDisplayCase{"OnlyAnInvisibleDriverStarts", {"SDL_VIDEODRIVER"}}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// --- dragging -------------------------------------------------------------------
+
+struct DragCase {
+  const char* Name;
+  std::vector<Input> Inputs; // PaintBox1 coordinates; the drawing area starts at client (32, 38)
+};
+
+void PrintTo(const DragCase& C, std::ostream* Out) { *Out << C.Name; }
+
+class KnobWindowDrag : public KnobWindow, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(KnobWindowDrag, ShowsWhatTheHeadlessProgramShows) { Perform(GetParam().Inputs); }
+
+const DragCase DragCases[] = {
+    {"LeftButton",
+     {{Input::Move, 56, 1}, {Input::Down, 56, 1}, {Input::Move, 92, 20}, {Input::Move, 111, 56}, {Input::Up, 111, 56}}},
+    {"RightButton",
+     {{Input::Move, 56, 1},
+      {Input::Down, 56, 1, tk::mbRight},
+      {Input::Move, 92, 20},
+      {Input::Move, 111, 56},
+      {Input::Up, 111, 56, tk::mbRight}}},
+    // The mouse stays captured outside the window, left of and above it (at
+    // negative client positions) too: the release there ends the drag, so
+    // the move back over the knob turns nothing, and the next drag starts
+    // from the angle the first one left.
+    {"ReleaseOutsideTheWindow",
+     {{Input::Move, 56, 1},
+      {Input::Down, 56, 1},
+      {Input::Move, 92, 20},
+      {Input::Move, -60, -50},
+      {Input::Up, -60, -50},
+      {Input::Move, 111, 56},
+      {Input::Down, 111, 56},
+      {Input::Move, 56, 111},
+      {Input::Up, 56, 111}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drags, KnobWindowDrag, ::testing::ValuesIn(DragCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+} // namespace
+} // namespace knobtest

@@ -23,18 +23,18 @@ TColor TCanvas::Pixels(int X, int Y) {
   return ColorFromPixel(s.Pixels.At(x, y) & 0xFFFFFFu);
 }
 
-bool TCanvas::FloodFill(int X, int Y, TColor Color, TFillStyle FillStyle) {
+bool TCanvas::FloodFill(int X, int Y, TColor Color, TFillStyle) {
   const TSurface s = Surface();
   const int startX = s.Origin.X + X;
   const int startY = s.Origin.Y + Y;
   if (!s.Clip.Contains(startX, startY)) return false;
   const std::uint32_t key = PixelFromColor(ColorToRGB(Color));
   const std::uint32_t fill = PixelFromColor(ColorToRGB(Brush.Color));
-  const auto qualifies = [&](std::uint32_t p) { return ((p & 0xFFFFFFu) == key) == (FillStyle == fsSurface); };
+  const auto qualifies = [&](std::uint32_t p) { return (p & 0xFFFFFFu) == key; };
   if (!qualifies(s.Pixels.At(startX, startY))) return false;
 
-  // 4-connected, over the pixels that qualified before the fill began: a
-  // visited mark per pixel keeps a fill whose colour itself qualifies finite.
+  // 4-connected, over the pixels that had the colour before the fill began: a
+  // visited mark per pixel keeps a fill in the key colour itself finite.
   const TRect& clip = s.Clip;
   const auto index = [&](int x, int y) {
     return static_cast<std::size_t>(y - clip.Top) * static_cast<std::size_t>(clip.Width()) +

@@ -36,7 +36,7 @@ struct TPixels {
 };
 
 enum TPixelFormat : std::uint8_t { pfDevice, pf32bit };
-enum TFillStyle : std::uint8_t { fsSurface, fsBorder };
+enum TFillStyle : std::uint8_t { fsSurface };
 
 struct TBrush {
   TColor Color = clWhite;
@@ -64,9 +64,8 @@ public:
 
   // fsSurface: every pixel of exactly Color (red, green and blue; the top
   // byte does not count) that is 4-connected to (X, Y) through such pixels
-  // takes the brush colour. fsBorder: the pixels connected to (X, Y) that do
-  // not have Color take it. Returns false and changes nothing when (X, Y)
-  // does not qualify or lies outside the surface.
+  // takes the brush colour. Returns false and changes nothing when (X, Y)
+  // has another colour or lies outside the surface.
   bool FloodFill(int X, int Y, TColor Color, TFillStyle FillStyle);
 
   // Copies every pixel of Graphic with its top-left corner at (X, Y),

@@ -74,6 +74,11 @@ public:
   virtual std::optional<TBytes> Resource(std::string_view Name, ResourceType Type);
 };
 
+// The system colours of the Linux desktop, by index: what both the sdl2 and
+// the headless platform report, so that both show the same pixels.
+// COLOR_BTNFACE (15) is RGB(240, 240, 240); indexes without a colour give 0.
+TColor DesktopSysColor(int Index);
+
 // The platform in use: the installed one, else the executable's native one,
 // created on first use.
 Platform& Current();

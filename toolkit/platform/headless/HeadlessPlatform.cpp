@@ -143,16 +143,7 @@ void HeadlessPlatform::HandleMessage() {
 
 TColor HeadlessPlatform::SysColor(int Index) {
   if (auto it = FSysColors.find(Index); it != FSysColors.end()) return it->second;
-  switch (Index) {
-  case 15:
-    return ColorFromRGB(240, 240, 240); // COLOR_BTNFACE, as on the Linux desktop
-  case 5:
-    return clWhite; // COLOR_WINDOW
-  case 8:
-    return clBlack; // COLOR_WINDOWTEXT
-  default:
-    return clBlack;
-  }
+  return DesktopSysColor(Index);
 }
 
 std::optional<TBytes> HeadlessPlatform::Resource(std::string_view Name, ResourceType Type) {

@@ -48,6 +48,7 @@ public:
   // --- the test's side ------------------------------------------------------
   int ScreenWidth = 1024;
   int ScreenHeight = 768;
+  // Stands another colour in for a system colour (otherwise DesktopSysColor).
   void SetSysColor(int Index, TColor Rgb);
   // Stands other bytes in for a resource, or removes it (nullopt).
   void OverrideResource(std::string Name, ResourceType Type, std::optional<std::vector<unsigned char>> Bytes);
@@ -69,7 +70,6 @@ public:
   // queued, the next step runs (it may post input or look at the program).
   // With no step left the user closes the main window.
   void AddStep(Step S);
-  std::size_t PendingMessages() const { return FQueue.size(); }
 
 private:
   class HeadlessWindow;

@@ -56,52 +56,6 @@ TShiftState ShiftState(Uint32 HeldButtons, bool Double) {
   return shift;
 }
 
-// The standard colours of a light desktop theme: what a Linux desktop
-// offers when a program asks for the button face and its neighbours. Other
-// indexes have no colour (0).
-struct StandardColor {
-  int Index;
-  TColor Rgb;
-};
-constexpr StandardColor StandardColors[] = {
-    {0, ColorFromRGB(200, 200, 200)},  // COLOR_SCROLLBAR
-    {1, ColorFromRGB(0, 0, 0)},        // COLOR_BACKGROUND (desktop)
-    {2, ColorFromRGB(153, 180, 209)},  // COLOR_ACTIVECAPTION
-    {3, ColorFromRGB(191, 205, 219)},  // COLOR_INACTIVECAPTION
-    {4, ColorFromRGB(240, 240, 240)},  // COLOR_MENU
-    {5, ColorFromRGB(255, 255, 255)},  // COLOR_WINDOW
-    {6, ColorFromRGB(100, 100, 100)},  // COLOR_WINDOWFRAME
-    {7, ColorFromRGB(0, 0, 0)},        // COLOR_MENUTEXT
-    {8, ColorFromRGB(0, 0, 0)},        // COLOR_WINDOWTEXT
-    {9, ColorFromRGB(0, 0, 0)},        // COLOR_CAPTIONTEXT
-    {10, ColorFromRGB(180, 180, 180)}, // COLOR_ACTIVEBORDER
-    {11, ColorFromRGB(244, 247, 252)}, // COLOR_INACTIVEBORDER
-    {12, ColorFromRGB(171, 171, 171)}, // COLOR_APPWORKSPACE
-    {13, ColorFromRGB(0, 120, 215)},   // COLOR_HIGHLIGHT
-    {14, ColorFromRGB(255, 255, 255)}, // COLOR_HIGHLIGHTTEXT
-    {15, ColorFromRGB(240, 240, 240)}, // COLOR_BTNFACE
-    {16, ColorFromRGB(160, 160, 160)}, // COLOR_BTNSHADOW
-    {17, ColorFromRGB(109, 109, 109)}, // COLOR_GRAYTEXT
-    {18, ColorFromRGB(0, 0, 0)},       // COLOR_BTNTEXT
-    {19, ColorFromRGB(0, 0, 0)},       // COLOR_INACTIVECAPTIONTEXT
-    {20, ColorFromRGB(255, 255, 255)}, // COLOR_BTNHIGHLIGHT
-    {21, ColorFromRGB(105, 105, 105)}, // COLOR_3DDKSHADOW
-    {22, ColorFromRGB(227, 227, 227)}, // COLOR_3DLIGHT
-    {23, ColorFromRGB(0, 0, 0)},       // COLOR_INFOTEXT
-    {24, ColorFromRGB(255, 255, 225)}, // COLOR_INFOBK
-    {26, ColorFromRGB(0, 102, 204)},   // COLOR_HOTLIGHT
-    {27, ColorFromRGB(185, 209, 234)}, // COLOR_GRADIENTACTIVECAPTION
-    {28, ColorFromRGB(215, 228, 242)}, // COLOR_GRADIENTINACTIVECAPTION
-    {29, ColorFromRGB(0, 120, 215)},   // COLOR_MENUHILIGHT
-    {30, ColorFromRGB(240, 240, 240)}, // COLOR_MENUBAR
-};
-
-TColor StandardSysColor(int Index) {
-  for (const StandardColor& c : StandardColors)
-    if (c.Index == Index) return c.Rgb;
-  return 0;
-}
-
 class Sdl2Platform;
 
 class Sdl2Window final : public Window {
@@ -146,7 +100,7 @@ public:
   std::unique_ptr<Window> NewWindow(const WindowParams& Params, WindowSink& Sink) override;
   void ProcessPending() override;
   void HandleMessage() override;
-  TColor SysColor(int Index) override { return StandardSysColor(Index); }
+  TColor SysColor(int Index) override { return DesktopSysColor(Index); }
 
   // --- for the windows --------------------------------------------------------
   void Register(Sdl2Window& W) { FWindows[W.Id()] = &W; }

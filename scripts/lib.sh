@@ -32,3 +32,13 @@ need_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libsdl2-dev)
 # What showing it on a virtual display needs.
 XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)
+# What the tests need beyond building: the unit tests, the benchmarks that
+# are built with them, the sanitizer build and the high-precision reference
+# for the sine and cosine.
+TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
+  xdotool libmpfr-dev)
+# What the Windows build and its runs under Wine need: the MinGW-w64 cross
+# compiler and resource compiler, Wine, and a reader of PE files.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine python3-pefile)
+# The libraries the renderer is compared with in scripts/bench.
+BENCH_PACKAGES=(qtbase5-dev libpixman-1-dev libcairo2-dev libopencv-dev)

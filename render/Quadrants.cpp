@@ -8,6 +8,7 @@
 #include "app/Unit1.h"
 
 #include "toolkit/ExtendedMath.h"
+#include "toolkit/Trig.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -59,8 +60,8 @@ std::uint32_t Sample(const TPrepared& P, const TSampleOffset (&Offsets)[9], doub
 } // namespace
 
 void TForm1::DoIt(double Rad) {
-  const double S = std::sin(Rad);
-  const double C = std::cos(Rad);
+  const double S = Sin(Rad);
+  const double C = Cos(Rad);
 
   // The sample grid: 0, 0.333 and 0.666 pixel outwards on each axis of the
   // frame, taken into the picture by the inverse turn.

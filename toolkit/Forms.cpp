@@ -60,12 +60,18 @@ public:
       p.TaskBarButton = Application->MainFormOnTaskBar() || Application->MainForm() == &FForm;
       p.Icon = Application->Icon();
       FSystem = platform::Current().NewWindow(p, *this);
-      FHandle = reinterpret_cast<HWND>(NextHandle++);
+      FHandle = FSystem->NativeHandle();
+      if (!FHandle) FHandle = reinterpret_cast<HWND>(NextHandle++);
       Windows()[FHandle] = this;
     }
     return FHandle;
   }
   bool HandleAllocated() const { return FSystem != nullptr; }
+  void DestroyHandle() {
+    if (FHandle) Windows().erase(FHandle);
+    FHandle = nullptr;
+    FSystem.reset();
+  }
   platform::Window* System() const { return FSystem.get(); }
   bool Shown = false;
 
@@ -281,7 +287,7 @@ TApplication::TApplication() : TComponent(nullptr) {}
 TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
-  if (auto bytes = FindProgramResource("MAINICON", ResourceType::RT_GROUP_ICON)) FIcon = DecodeIcon(*bytes);
+  if (auto bytes = FindProgramResource("MAINICON", ResourceType::GroupIcon)) FIcon = DecodeIcon(*bytes);
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> Form, const TClassInfo& Info) {
@@ -291,7 +297,7 @@ void TApplication::AddForm(std::unique_ptr<TForm> Form, const TClassInfo& Info) 
     std::string resource = Info.ClassName();
     std::ranges::transform(resource, resource.begin(),
                            [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-    const auto layout = FindProgramResource(resource, ResourceType::RT_RCDATA);
+    const auto layout = FindProgramResource(resource, ResourceType::RcData);
     if (!layout) throw EResNotFound("The window layout (resource " + resource + ") is missing");
     ReadLayout(form, Info, {reinterpret_cast<const char*>(layout->data()), layout->size()}, resource);
     if (form.OnCreate) form.OnCreate(&form);
@@ -320,6 +326,7 @@ void TApplication::HandleException(const Exception& E) {
 void TApplication::Shutdown() {
   while (!FForms.empty()) {
     TForm& form = *FForms.back();
+    form.FWindow->DestroyHandle(); // the window goes first, then OnDestroy runs
     Fire(form.OnDestroy, &form);
     FForms.pop_back();
   }

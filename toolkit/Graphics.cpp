@@ -107,7 +107,7 @@ private:
 
 TBitmap::TBitmap() : FCanvas(std::make_unique<TBitmapCanvas>(*this)) {}
 
-TBitmap::~TBitmap() { DeleteObject(FHandle); }
+TBitmap::~TBitmap() { detail::ReleaseSystemBitmap(FHandle); }
 
 int TBitmap::Width() const { return detail::SystemBitmapInfo(FHandle).Width; }
 int TBitmap::Height() const { return detail::SystemBitmapInfo(FHandle).Height; }
@@ -153,8 +153,9 @@ HBITMAP TBitmap::Handle() const { return FHandle; }
 
 void TBitmap::SetHandle(HBITMAP Value) {
   if (Value == FHandle) return;
-  DeleteObject(FHandle);
-  FHandle = Value;
+  detail::ReleaseSystemBitmap(FHandle);
+  FHandle = nullptr;
+  FHandle = detail::AdoptSystemBitmap(Value);
 }
 
 TCanvas* TBitmap::Canvas() { return FCanvas.get(); }

@@ -18,8 +18,11 @@ namespace tk {
 // platform defines it; an RGB value passes unchanged.
 TColor ColorToRGB(TColor Color);
 
-// Returned by TCanvas::Pixels outside the surface.
+// Returned by TCanvas::Pixels outside the surface (Windows defines it as
+// the same value).
+#ifndef CLR_INVALID
 inline constexpr TColor CLR_INVALID = 0xFFFFFFFFu;
+#endif
 
 // A view of 32-bit pixels 0x00RRGGBB: pixel (x, y), y counted from the top,
 // is the word at Row0 - y * Stride + 4 * x, Stride in bytes and signed.
@@ -145,6 +148,13 @@ TSystemBitmapInfo SystemBitmapInfo(HBITMAP Bitmap);
 TPixels SystemBitmapPixels(HBITMAP Bitmap);
 // How many system bitmaps exist now.
 int LiveSystemBitmaps();
+// Takes over a bitmap that the window system made (LoadBitmapW) and returns
+// the system bitmap that now holds its pixels: the same one where the
+// toolkit made it, a copy in the toolkit's storage otherwise (the original
+// is released). Null stays null.
+HBITMAP AdoptSystemBitmap(HBITMAP Bitmap);
+// Releases a system bitmap; null does nothing.
+void ReleaseSystemBitmap(HBITMAP Bitmap);
 } // namespace detail
 
 // A decoded icon image: Width x Height pixels 0xAARRGGBB, top row first,

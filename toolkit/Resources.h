@@ -11,10 +11,10 @@
 namespace tk {
 
 enum class ResourceType : std::uint16_t {
-  RT_BITMAP = 2,
-  RT_RCDATA = 10,
-  RT_GROUP_ICON = 14,
-  RT_MANIFEST = 24,
+  Bitmap = 2,     // RT_BITMAP
+  RcData = 10,    // RT_RCDATA
+  GroupIcon = 14, // RT_GROUP_ICON
+  Manifest = 24,  // RT_MANIFEST
 };
 
 using TBytes = std::span<const unsigned char>;

@@ -77,7 +77,7 @@ HBITMAP LoadBitmapW(HINSTANCE Instance, const wchar_t* Name) {
     if (*c < 0x20 || *c > 0x7E) return nullptr; // resource names of this program are plain ASCII
     narrow += static_cast<char>(*c);
   }
-  const auto bytes = tk::FindProgramResource(narrow, tk::ResourceType::RT_BITMAP);
+  const auto bytes = tk::FindProgramResource(narrow, tk::ResourceType::Bitmap);
   return bytes ? DecodeBitmapResource(*bytes) : nullptr;
 }
 
@@ -112,5 +112,9 @@ TPixels SystemBitmapPixels(HBITMAP Bitmap) {
 }
 
 int LiveSystemBitmaps() { return static_cast<int>(LiveBitmaps().size()); }
+
+HBITMAP AdoptSystemBitmap(HBITMAP Bitmap) { return Bitmap; } // every system bitmap here is the toolkit's
+
+void ReleaseSystemBitmap(HBITMAP Bitmap) { DeleteObject(Bitmap); }
 
 } // namespace tk::detail

@@ -172,7 +172,7 @@ TEST(Startup, RadiusFollowsThePictureHeight) {
     HeadlessProgram program;
     const Image picture{c.Width, c.Height,
                         std::vector<std::uint32_t>(static_cast<std::size_t>(c.Width * c.Height), 0x804020u)};
-    program.Platform.OverrideResource("KNOPF", ResourceType::RT_BITMAP, knobtest::BitmapResource(picture));
+    program.Platform.OverrideResource("KNOPF", ResourceType::Bitmap, knobtest::BitmapResource(picture));
     program.Step([&] {
       EXPECT_EQ(Radius, c.Radius);
       EXPECT_EQ(CenterPoint, (TPoint{c.Radius, c.Radius}));
@@ -189,7 +189,7 @@ TEST(Startup, OneConnectedKeyAreaIsFilledOnce) {
   Image picture{20, 20, std::vector<std::uint32_t>(400, Green)};
   for (int y = 5; y < 15; ++y)
     for (int x = 5; x < 15; ++x) picture.At(x, y) = 0x804020u;
-  program.Platform.OverrideResource("KNOPF", ResourceType::RT_BITMAP, knobtest::BitmapResource(picture));
+  program.Platform.OverrideResource("KNOPF", ResourceType::Bitmap, knobtest::BitmapResource(picture));
   program.Step([&] {
     const Image prepared = knobtest::Copy(*SourceImage);
     EXPECT_EQ(std::ranges::count(prepared.Pixels, ButtonFace), 300);
@@ -205,7 +205,7 @@ TEST(Startup, MissingOrUnreadablePictureStopsWithAMessage) {
   for (const auto& bytes : {std::optional<std::vector<unsigned char>>{}, std::optional{truncated}}) {
     const int before = detail::LiveSystemBitmaps();
     HeadlessProgram program;
-    program.Platform.OverrideResource("KNOPF", ResourceType::RT_BITMAP, bytes);
+    program.Platform.OverrideResource("KNOPF", ResourceType::Bitmap, bytes);
     bool ran = false;
     program.Step([&] { ran = true; });
     testing::internal::CaptureStderr();

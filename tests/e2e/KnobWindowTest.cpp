@@ -148,7 +148,7 @@ TEST_F(KnobWindow, StartsAsAFixedCentredWindowWithTheIconAndTheHeadlessPicture) 
   EXPECT_EQ(hints->MaxWidth, ClientWidth);
   EXPECT_EQ(hints->MaxHeight, ClientHeight);
 
-  const auto iconBytes = tk::FindEmbeddedResource("MAINICON", tk::ResourceType::RT_GROUP_ICON);
+  const auto iconBytes = tk::FindEmbeddedResource("MAINICON", tk::ResourceType::GroupIcon);
   ASSERT_TRUE(iconBytes) << "the test carries no MAINICON";
   const std::optional<tk::TIconImage> mainIcon = tk::DecodeIcon(*iconBytes);
   ASSERT_TRUE(mainIcon) << "MAINICON does not decode";

@@ -19,7 +19,7 @@ RendererTest::~RendererTest() {
 }
 
 void RendererTest::Prepare(const Image& Picture, tk::TColor Fill, double Rad) {
-  Platform.OverrideResource("TESTPICTURE", tk::ResourceType::RT_BITMAP, BitmapResource(Picture));
+  Platform.OverrideResource("TESTPICTURE", tk::ResourceType::Bitmap, BitmapResource(Picture));
   SourceImage->SetHandle(LoadBitmapW(HInstance, L"TESTPICTURE"));
   ASSERT_NE(SourceImage->Handle(), nullptr);
   Form.Rotate(SourceImage, Rad, Fill);

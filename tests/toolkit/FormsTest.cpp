@@ -85,7 +85,7 @@ protected:
   Forms() {
     platform::Install(&Platform);
     const std::string layout = TestLayout;
-    Platform.OverrideResource("TTESTFORM", ResourceType::RT_RCDATA,
+    Platform.OverrideResource("TTESTFORM", ResourceType::RcData,
                               std::vector<unsigned char>(layout.begin(), layout.end()));
     Application->Initialize();
     Application->CreateForm(Form);

@@ -229,8 +229,8 @@ TEST_F(Graphics, DrawOnItselfAndEmptyDraws) {
 
 TEST_F(Graphics, LoadBitmapReadsTheResourceByNameWithoutCase) {
   Image pic{3, 2, {0x010203u, 0x040506u, 0x070809u, 0x0A0B0Cu, 0x0D0E0Fu, 0x101112u}};
-  Platform.OverrideResource("PIC", ResourceType::RT_BITMAP, knobtest::BitmapResource(pic));
-  Platform.OverrideResource("DOWN", ResourceType::RT_BITMAP, knobtest::BitmapResource(pic, true));
+  Platform.OverrideResource("PIC", ResourceType::Bitmap, knobtest::BitmapResource(pic));
+  Platform.OverrideResource("DOWN", ResourceType::Bitmap, knobtest::BitmapResource(pic, true));
   for (const wchar_t* name : {L"pic", L"PIC", L"Pic", L"down"}) {
     TBitmap b;
     b.SetHandle(LoadBitmapW(HInstance, name));
@@ -258,10 +258,10 @@ TEST_F(Graphics, LoadBitmapFailsOnMissingOrUnreadableResources) {
                                     {"header only", std::vector<unsigned char>(good.begin(), good.begin() + 40)},
                                     {"empty", std::vector<unsigned char>{}}}) {
     SCOPED_TRACE(name);
-    Platform.OverrideResource("BAD", ResourceType::RT_BITMAP, bytes);
+    Platform.OverrideResource("BAD", ResourceType::Bitmap, bytes);
     EXPECT_EQ(LoadBitmapW(HInstance, L"bad"), nullptr);
   }
-  Platform.OverrideResource("BAD", ResourceType::RT_BITMAP, std::nullopt);
+  Platform.OverrideResource("BAD", ResourceType::Bitmap, std::nullopt);
   EXPECT_EQ(LoadBitmapW(HInstance, L"bad"), nullptr);
   EXPECT_EQ(LoadBitmapW(nullptr, L"knopf"), nullptr); // not this module
   EXPECT_EQ(detail::LiveSystemBitmaps(), before);

@@ -15,7 +15,7 @@ using namespace tk;
 namespace {
 
 std::string StoredLayout() {
-  const auto bytes = FindEmbeddedResource("tform1", ResourceType::RT_RCDATA);
+  const auto bytes = FindEmbeddedResource("tform1", ResourceType::RcData);
   EXPECT_TRUE(bytes);
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string{};
 }
@@ -105,7 +105,7 @@ TEST(LayoutAtStartup, BrokenLayoutStopsTheProgramNamingTheFault) {
   std::string text = StoredLayout();
   text.replace(text.find("OnPaint = FormPaint"), 19, "OnPaint = FormRepaint");
   knobtest::HeadlessProgram program;
-  program.Platform.OverrideResource("TFORM1", ResourceType::RT_RCDATA,
+  program.Platform.OverrideResource("TFORM1", ResourceType::RcData,
                                     std::vector<unsigned char>(text.begin(), text.end()));
   testing::internal::CaptureStderr();
   EXPECT_EQ(program.Run(), 1);

@@ -6,6 +6,7 @@
 #include "toolkit/Graphics.h"
 #include "toolkit/Resources.h"
 #include "toolkit/Types.h"
+#include "toolkit/WinApi.h"
 
 #include <memory>
 #include <optional>
@@ -57,6 +58,9 @@ public:
   virtual void Present(const TPixels& Client, const TRect& Rect) = 0;
   // While captured, mouse input reaches the window wherever the pointer is.
   virtual void SetCapture(bool Captured) = 0;
+  // The window system's own handle, where it has one (Windows); null
+  // elsewhere, and the toolkit hands out a handle of its own.
+  virtual HWND NativeHandle() const { return nullptr; }
 };
 
 class Platform {

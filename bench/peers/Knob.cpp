@@ -23,7 +23,8 @@ namespace {
 constexpr int CentreTolerance = 4;
 constexpr double MeanTolerance = 2.5;
 
-// Pixel (x, y) of an image whose row 0 lies at Row0 and row 1 at Row0 - Stride.
+// Pixel (x, y), without its top byte, of an image whose row y begins
+// y * Stride bytes after row 0.
 std::uint32_t PixelAt(const void* Row0, std::ptrdiff_t Stride, int X, int Y) {
   std::uint32_t word = 0;
   std::memcpy(&word, static_cast<const std::byte*>(Row0) + Y * Stride + 4 * std::ptrdiff_t{X}, sizeof word);
@@ -73,7 +74,7 @@ KnobPicture TakePicture() {
   knob.CentreY = HalfSourceH;
   knob.TargetSide = TargetImage->Width();
   knob.TargetCentre = HalfTarget;
-  knob.CheckIndex = 123;
+  knob.CheckIndex = 123; // about 0.78 radians, well clear of the quarter turns
   Form1->DoIt(Angle(knob.CheckIndex));
   knob.Frame = TopDown(TargetRow0, TargetStride, knob.TargetSide, knob.TargetSide);
 

@@ -1,6 +1,7 @@
 // The real program on a private X display: its window as a window manager
 // and the user see it, and its pixels after real pointer input, compared
 // pixel for pixel with the same program run on the headless platform.
+#include "tests/e2e/Drive.h"
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
 #include "tests/support/Png.h"
@@ -47,27 +48,6 @@ Image HeadlessPicture(const std::vector<Input>& Inputs) {
   return {ClientWidth, ClientHeight, HeadlessScreenAfter(Inputs)};
 }
 
-int XButton(tk::TMouseButton Button) {
-  switch (Button) {
-  case tk::mbLeft:
-    return 1;
-  case tk::mbMiddle:
-    return 2;
-  case tk::mbRight:
-    return 3;
-  }
-  return 1;
-}
-
-// The test's own name, for the pictures it leaves behind.
-std::string TestName() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-  for (char& c : name)
-    if (c == '/') c = '-';
-  return name;
-}
-
 // The knob program started on its own Xvfb, its window shown and painted.
 class KnobWindow : public ::testing::Test {
 protected:
@@ -83,45 +63,10 @@ protected:
     X->WaitPainted(Window, StartTimeout);
   }
 
-  // Waits until the window shows Expected (the program may still be busy
-  // with input sent before); returns what it shows at the end.
-  Image WaitFor(const Image& Expected) {
-    const auto end = std::chrono::steady_clock::now() + ShowTimeout;
-    for (;;) {
-      Image shown = X->Capture(Window);
-      if (shown == Expected || std::chrono::steady_clock::now() >= end) return shown;
-      std::this_thread::sleep_for(50ms);
-    }
-  }
-
-  // Gives Inputs to the window through the real pointer. A press or release
-  // happens where the last move left the pointer. Whenever the headless
-  // program's picture changes, the window must come to show the same before
-  // the next input goes: then the program has handled everything up to
-  // there, and a press is never overtaken by the pointer leaving the window
-  // (see Sdl2Window::SetCapture).
   void Perform(const std::vector<Input>& Inputs) {
-    std::vector<Input> done;
-    Image shown = HeadlessPicture(done);
-    tk::TPoint pointer{-1000, -1000};
-    for (const Input& in : Inputs) {
-      if (in.What == Input::Move) {
-        X->MovePointer(Window, PaintBoxLeft + in.X, PaintBoxTop + in.Y);
-        pointer = {in.X, in.Y};
-      } else {
-        ASSERT_EQ(pointer, (tk::TPoint{in.X, in.Y})) << "a press or release must follow a move to its position";
-        if (in.What == Input::Down) X->PressButton(XButton(in.Button));
-        else X->ReleaseButton(XButton(in.Button));
-      }
-      done.push_back(in);
-      Image expected = HeadlessPicture(done);
-      if (expected != shown) {
-        ASSERT_TRUE(SameImage(expected, WaitFor(expected), TestName() + "-step" + std::to_string(done.size())));
-        shown = std::move(expected);
-      }
-    }
-    ASSERT_TRUE(SameImage(shown, WaitFor(shown), TestName()));
+    knobtest::Perform(*X, Window, Inputs, HeadlessPicture, ShowTimeout);
   }
+  Image WaitFor(const Image& Expected) { return knobtest::WaitFor(*X, Window, Expected, ShowTimeout); }
 
   std::unique_ptr<Xvfb> Server;
   std::unique_ptr<X11Session> X;

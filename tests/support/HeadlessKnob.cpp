@@ -61,8 +61,9 @@ const tk::platform::HeadlessPlatform::WindowState& HeadlessProgram::Window() con
   return *w;
 }
 
-std::vector<std::uint32_t> HeadlessScreenAfter(const std::vector<Input>& Inputs) {
+std::vector<std::uint32_t> HeadlessScreenAfter(const std::vector<Input>& Inputs, std::optional<tk::TColor> ButtonFace) {
   HeadlessProgram program;
+  if (ButtonFace) program.Platform.SetSysColor(15, *ButtonFace); // COLOR_BTNFACE
   for (const Input& i : Inputs) program.Step(i);
   std::vector<std::uint32_t> screen;
   program.Step([&] { screen = program.Window().Screen; });

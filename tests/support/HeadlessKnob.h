@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace knobtest {
@@ -51,7 +52,10 @@ public:
 // Runs the whole program on the headless platform, feeds Inputs as the user,
 // and returns the client area's pixels (0x00RRGGBB, top row first,
 // ClientWidth x ClientHeight) when they are done.
-std::vector<std::uint32_t> HeadlessScreenAfter(const std::vector<Input>& Inputs);
+// ButtonFace, when given, is the system's button-face colour (the window
+// colour) in place of the headless platform's own.
+std::vector<std::uint32_t> HeadlessScreenAfter(const std::vector<Input>& Inputs,
+                                               std::optional<tk::TColor> ButtonFace = std::nullopt);
 
 // Puts the program's unit-level state back to its start values.
 void ResetProgramState();

@@ -19,8 +19,20 @@ RendererTest::~RendererTest() {
 }
 
 void RendererTest::Prepare(const Image& Picture, tk::TColor Fill, double Rad) {
+#ifdef _WIN32
+  // LoadBitmapW is the system's own here: the picture becomes the same kind
+  // of device bitmap, made by the system from the same resource bytes.
+  const std::vector<unsigned char> dib = BitmapResource(Picture);
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap =
+      CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, dib.data() + info->bmiHeader.biSize, info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  SourceImage->SetHandle(bitmap);
+#else
   Platform.OverrideResource("TESTPICTURE", tk::ResourceType::Bitmap, BitmapResource(Picture));
   SourceImage->SetHandle(LoadBitmapW(HInstance, L"TESTPICTURE"));
+#endif
   ASSERT_NE(SourceImage->Handle(), nullptr);
   Form.Rotate(SourceImage, Rad, Fill);
 }

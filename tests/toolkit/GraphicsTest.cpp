@@ -227,6 +227,7 @@ TEST_F(Graphics, DrawOnItselfAndEmptyDraws) {
   EXPECT_EQ(knobtest::Copy(b).At(1, 1), Pattern(0, 0));
 }
 
+#ifndef _WIN32
 TEST_F(Graphics, LoadBitmapReadsTheResourceByNameWithoutCase) {
   Image pic{3, 2, {0x010203u, 0x040506u, 0x070809u, 0x0A0B0Cu, 0x0D0E0Fu, 0x101112u}};
   Platform.OverrideResource("PIC", ResourceType::Bitmap, knobtest::BitmapResource(pic));
@@ -266,6 +267,47 @@ TEST_F(Graphics, LoadBitmapFailsOnMissingOrUnreadableResources) {
   EXPECT_EQ(LoadBitmapW(nullptr, L"knopf"), nullptr); // not this module
   EXPECT_EQ(detail::LiveSystemBitmaps(), before);
 }
+#else
+// On Windows LoadBitmapW is the system's own, reading the executable's
+// resource section (this test program carries the knob's resources): what
+// it returns is a device bitmap, which a TBitmap copies into a DIB section
+// of the toolkit's and releases.
+TEST_F(Graphics, TakesOverTheSystemsBitmapWithEveryPixel) {
+  const auto dib = FindEmbeddedResource("KNOPF", ResourceType::Bitmap);
+  ASSERT_TRUE(dib);
+  const auto* header = reinterpret_cast<const BITMAPINFO*>(dib->data());
+  const int w = header->bmiHeader.biWidth;
+  const int h = header->bmiHeader.biHeight;
+  const unsigned char* bits = dib->data() + header->bmiHeader.biSize;
+  const std::size_t rowBytes = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
+  Image expected{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h))};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* p = bits + static_cast<std::size_t>(h - 1 - y) * rowBytes + 3 * static_cast<std::size_t>(x);
+      expected.At(x, y) = std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+    }
+
+  const int before = detail::LiveSystemBitmaps();
+  for (const wchar_t* name : {L"knopf", L"KNOPF"}) {
+    HBITMAP loaded = LoadBitmapW(HInstance, name);
+    ASSERT_NE(loaded, nullptr);
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectW(loaded, sizeof bm, &bm), static_cast<int>(sizeof bm));
+    {
+      TBitmap b;
+      b.SetHandle(loaded);
+      EXPECT_EQ(GetObjectW(loaded, sizeof bm, &bm), 0) << "the device bitmap was not released";
+      EXPECT_EQ(detail::LiveSystemBitmaps(), before + 1);
+      EXPECT_EQ(b.PixelFormat(), pfDevice);
+      EXPECT_EQ(b.Canvas()->Pixels(0, 0), 0x00FF00u); // green, as a TColor
+      b.SetPixelFormat(pf32bit);
+      EXPECT_TRUE(knobtest::SameImage(expected, knobtest::Copy(b), "knopf"));
+    }
+    EXPECT_EQ(detail::LiveSystemBitmaps(), before);
+  }
+  EXPECT_EQ(LoadBitmapW(HInstance, L"missing"), nullptr);
+}
+#endif
 
 // An icon with a 1-bit mask and no alpha: the mask makes pixels transparent.
 TEST_F(Graphics, DecodeIconTakesTransparencyFromTheMask) {

@@ -1,0 +1,33 @@
+// Driving a program's real window on a private X display through the real
+// pointer, step by step alongside the headless program.
+#pragma once
+
+#include "tests/support/HeadlessKnob.h"
+#include "tests/support/Image.h"
+#include "tests/support/X11Session.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace knobtest {
+
+// The running test's own name, for the pictures it leaves behind.
+std::string TestName();
+
+// Waits until Window shows Expected (the program may still be busy with
+// input sent before), for at most Timeout; returns what it shows at the end.
+Image WaitFor(X11Session& X, X11Session::WindowId Window, const Image& Expected, std::chrono::milliseconds Timeout);
+
+// Gives Inputs to Window through the real pointer. A press or release
+// happens where the last move left the pointer. Expected(done) is the
+// picture after the inputs done so far, as the headless program shows it;
+// whenever it changes, the window must come to show the same before the
+// next input goes: then the program has handled everything up to there, and
+// a press is never overtaken by the pointer leaving the window. Fails the
+// test (fatally) at the first step whose picture differs.
+void Perform(X11Session& X, X11Session::WindowId Window, const std::vector<Input>& Inputs,
+             const std::function<Image(const std::vector<Input>&)>& Expected, std::chrono::milliseconds Timeout);
+
+} // namespace knobtest

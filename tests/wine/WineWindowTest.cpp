@@ -1,0 +1,149 @@
+// The Windows program, knob.exe, run for real under Wine on a private X
+// display: its window, and its pixels before and after a drag with the real
+// pointer, compared pixel for pixel with the headless program given Wine's
+// button-face colour as the window colour.
+//
+// KNOB_WINDOWS_EXE names knob.exe and KNOB_WINEPREFIX the Wine prefix that
+// the tests made; the Windows build's tests set both.
+#include "tests/e2e/Drive.h"
+#include "tests/support/HeadlessKnob.h"
+#include "tests/support/Images.h"
+#include "tests/support/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace knobtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous: Wine starts slowly on a shared machine. Running out is a
+// failure, not a measurement.
+constexpr auto StartTimeout = 120s;
+constexpr auto ShowTimeout = 30s;
+
+constexpr int ClientWidth = 361;
+constexpr int ClientHeight = 234;
+
+std::string Env(const char* Name) {
+  const char* v = std::getenv(Name);
+  return v ? v : "";
+}
+
+std::vector<std::string> WineEnvironment() {
+  // Wine's own messages stay off unless WINEDEBUG asks for them.
+  const std::string debug = Env("WINEDEBUG").empty() ? "-all" : Env("WINEDEBUG");
+  return {"WINEPREFIX=" + Env("KNOB_WINEPREFIX"), "WINEDEBUG=" + debug, "WINEDLLOVERRIDES=mscoree,mshtml="};
+}
+
+// Waits until the Wine session of the prefix has ended. Wine keeps one
+// session (its server and desktop process) for every program that starts
+// while it runs, and a session that began without a display can make no
+// window: knob.exe must start a session of its own on the test's display.
+void WaitForWineToEnd() {
+  ChildProcess wait({"/usr/bin/wineserver", "-w"}, WineEnvironment());
+  if (!wait.WaitExit(StartTimeout)) throw std::runtime_error("the Wine session of the prefix does not end");
+}
+
+// Wine's button-face colour as its registry holds it ("R G B"), asked of
+// Wine itself.
+tk::TColor WineButtonFace() {
+  const std::string output = Env("KNOB_WINEPREFIX") + "/buttonface.txt";
+  {
+    ChildProcess reg({"/usr/bin/wine", "reg", "query", "HKEY_CURRENT_USER\\Control Panel\\Colors", "/v", "ButtonFace"},
+                     WineEnvironment(), output);
+    const auto status = reg.WaitExit(StartTimeout);
+    if (!status || ChildProcess::Describe(*status) != "exit status 0")
+      throw std::runtime_error("wine reg query did not answer");
+  }
+  WaitForWineToEnd();
+  std::ifstream in(output);
+  std::stringstream said;
+  said << in.rdbuf();
+  std::remove(output.c_str());
+  std::smatch m;
+  const std::string text = said.str();
+  if (!std::regex_search(text, m, std::regex(R"(ButtonFace\s+REG_SZ\s+(\d+) (\d+) (\d+))")))
+    throw std::runtime_error("no ButtonFace in: " + text);
+  return tk::ColorFromRGB(static_cast<std::uint8_t>(std::stoi(m[1])), static_cast<std::uint8_t>(std::stoi(m[2])),
+                          static_cast<std::uint8_t>(std::stoi(m[3])));
+}
+
+class WineWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (Env("KNOB_WINDOWS_EXE").empty() || Env("KNOB_WINEPREFIX").empty())
+      GTEST_FAIL()
+          << "KNOB_WINDOWS_EXE and KNOB_WINEPREFIX must name knob.exe and a Wine prefix (ctest, preset windows)";
+    const std::string binary = Xvfb::FindBinary();
+    ASSERT_FALSE(binary.empty()) << "No Xvfb program on PATH (Debian package xvfb)";
+    ButtonFace = WineButtonFace();
+    Server = std::make_unique<Xvfb>(binary, 1024, 768, StartTimeout);
+    X = std::make_unique<X11Session>(Server->DisplayName());
+    X->FillRoot(0xFF00FF); // a colour that the knob window never shows
+    X->MovePointerOnScreen(0, 0);
+    Program = Server->Start({"/usr/bin/wine", Env("KNOB_WINDOWS_EXE")}, WineEnvironment());
+    Window = X->WaitForWindow("Form1", StartTimeout);
+    X->WaitPainted(Window, StartTimeout);
+  }
+
+  void TearDown() override {
+    if (Program && Program->Running()) {
+      // Whatever the test left running goes, Wine's server with it.
+      Program.reset();
+      ChildProcess kill({"/usr/bin/wineserver", "-k"}, WineEnvironment());
+      kill.WaitExit(StartTimeout);
+    }
+  }
+
+  Image Headless(const std::vector<Input>& Inputs) const {
+    return {ClientWidth, ClientHeight, HeadlessScreenAfter(Inputs, ButtonFace)};
+  }
+
+  tk::TColor ButtonFace = 0;
+  std::unique_ptr<Xvfb> Server;
+  std::unique_ptr<X11Session> X;
+  std::unique_ptr<ChildProcess> Program;
+  X11Session::WindowId Window = 0;
+};
+
+TEST_F(WineWindow, ShowsTheHeadlessPictureInItsClientAreaAndClosesCleanly) {
+  EXPECT_EQ(X->Name(Window), "Form1");
+  const WindowGeometry g = X->Geometry(Window);
+  EXPECT_EQ(g.Width, ClientWidth);
+  EXPECT_EQ(g.Height, ClientHeight);
+  const Image expected = Headless({});
+  EXPECT_TRUE(SameImage(expected, WaitFor(*X, Window, expected, ShowTimeout), TestName()));
+
+  X->RequestClose(Window);
+  const std::optional<int> status = Program->WaitExit(StartTimeout);
+  ASSERT_TRUE(status) << "knob.exe still runs " << StartTimeout.count() << " s after being asked to close";
+  EXPECT_EQ(ChildProcess::Describe(*status), "exit status 0");
+}
+
+// From the bottom of the knob round to 9 o'clock and on across the
+// 9 o'clock half-axis, where the pointer's angle jumps by a whole turn.
+TEST_F(WineWindow, DragShowsWhatTheHeadlessProgramShows) {
+  Perform(
+      *X, Window,
+      {{Input::Move, 56, 110},
+       {Input::Down, 56, 110},
+       {Input::Move, 1, 56},
+       {Input::Move, 1, 55},
+       {Input::Move, 20, 20},
+       {Input::Up, 20, 20}},
+      [this](const std::vector<Input>& Done) { return Headless(Done); }, ShowTimeout);
+}
+
+} // namespace
+} // namespace knobtest

@@ -134,6 +134,8 @@ TEST_F(WineWindow, ShowsTheHeadlessPictureInItsClientAreaAndClosesCleanly) {
 // From the bottom of the knob round to 9 o'clock and on across the
 // 9 o'clock half-axis, where the pointer's angle jumps by a whole turn.
 TEST_F(WineWindow, DragShowsWhatTheHeadlessProgramShows) {
+  const Image first = Headless({});
+  ASSERT_TRUE(SameImage(first, WaitFor(*X, Window, first, ShowTimeout), TestName() + "-start"));
   Perform(
       *X, Window,
       {{Input::Move, 56, 110},

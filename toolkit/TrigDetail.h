@@ -1,0 +1,32 @@
+// The inside of Sin and Cos, for their tests: one evaluation at a chosen
+// precision together with the verdict whether its error bound settles the
+// rounding, and the constants the evaluations are built on.
+//
+// Sin and Cos evaluate at 128 bits and, where that leaves the rounding
+// open, again at 256 bits, whose verdict is final. The 64-bit evaluation
+// is the same code at a precision where open roundings are common (about
+// one argument in 40), so that tests can see the verdicts at work.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace tk::trig {
+
+enum class TPrecision { Bits64, Bits128, Bits256 };
+
+struct TResult {
+  double Value; // the nearest double to the evaluated value
+  bool Certain; // the error bound proves Value correctly rounded
+};
+
+TResult SinAt(TPrecision precision, double x);
+TResult CosAt(TPrecision precision, double x);
+
+// The bits of 2/pi after the binary point, 64 to a word, most significant
+// first: word j holds floor(2/pi * 2^(64 (j + 1))) mod 2^64.
+std::span<const std::uint64_t> TwoOverPiWords();
+// The same for pi/4.
+std::span<const std::uint64_t> PiOver4Words();
+
+} // namespace tk::trig

@@ -13,13 +13,13 @@
 // back (one XGetImage of the client area per look).
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/X11Session.h"
+#include "tests/wine/Wine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -33,20 +33,11 @@ using namespace std::chrono_literals;
 
 constexpr auto Timeout = 60s;
 
-std::string Env(const char* Name) {
-  const char* v = std::getenv(Name);
-  return v ? v : "";
-}
-
-std::vector<std::string> WineEnvironment() {
-  return {"WINEPREFIX=" + Env("KNOB_WINEPREFIX"), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
-}
-
 // The display, Wine's session on it, and the pictures to wait for.
 class Session {
 public:
   Session() {
-    if (Env("KNOB_WINDOWS_EXE").empty() || Env("KNOB_WINEPREFIX").empty())
+    if (EnvironmentVariable("KNOB_WINDOWS_EXE").empty() || EnvironmentVariable("KNOB_WINEPREFIX").empty())
       throw std::runtime_error("set KNOB_WINDOWS_EXE to knob.exe and KNOB_WINEPREFIX to a Wine prefix");
     const std::string xvfb = Xvfb::FindBinary();
     if (xvfb.empty()) throw std::runtime_error("no Xvfb program on PATH");
@@ -75,7 +66,7 @@ public:
   }
 
   std::unique_ptr<ChildProcess> StartKnob() const {
-    return Server->Start({"/usr/bin/wine", Env("KNOB_WINDOWS_EXE")}, WineEnvironment());
+    return Server->Start({"/usr/bin/wine", EnvironmentVariable("KNOB_WINDOWS_EXE")}, WineEnvironment());
   }
 
   // Waits until Window shows Expected; false if it does not within the timeout.
@@ -100,7 +91,7 @@ public:
 
 private:
   tk::TColor ButtonFace() const {
-    const std::string output = Env("KNOB_WINEPREFIX") + "/bench-buttonface.txt";
+    const std::string output = EnvironmentVariable("KNOB_WINEPREFIX") + "/bench-buttonface.txt";
     {
       // On the display too: the session's desktop starts with the first program.
       auto reg = Server->Start(
@@ -112,12 +103,7 @@ private:
     std::stringstream said;
     said << in.rdbuf();
     std::remove(output.c_str());
-    std::smatch m;
-    const std::string text = said.str();
-    if (!std::regex_search(text, m, std::regex(R"(ButtonFace\s+REG_SZ\s+(\d+) (\d+) (\d+))")))
-      throw std::runtime_error("Wine's button-face colour not found in: " + text);
-    return tk::ColorFromRGB(static_cast<std::uint8_t>(std::stoi(m[1])), static_cast<std::uint8_t>(std::stoi(m[2])),
-                            static_cast<std::uint8_t>(std::stoi(m[3])));
+    return ButtonFaceFrom(said.str());
   }
 };
 

@@ -9,6 +9,7 @@
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
 #include "tests/support/X11Session.h"
+#include "tests/wine/Wine.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,17 +35,6 @@ constexpr auto ShowTimeout = 30s;
 constexpr int ClientWidth = 361;
 constexpr int ClientHeight = 234;
 
-std::string Env(const char* Name) {
-  const char* v = std::getenv(Name);
-  return v ? v : "";
-}
-
-std::vector<std::string> WineEnvironment() {
-  // Wine's own messages stay off unless WINEDEBUG asks for them.
-  const std::string debug = Env("WINEDEBUG").empty() ? "-all" : Env("WINEDEBUG");
-  return {"WINEPREFIX=" + Env("KNOB_WINEPREFIX"), "WINEDEBUG=" + debug, "WINEDLLOVERRIDES=mscoree,mshtml="};
-}
-
 // Waits until the Wine session of the prefix has ended. Wine keeps one
 // session (its server and desktop process) for every program that starts
 // while it runs, and a session that began without a display can make no
@@ -58,7 +47,7 @@ void WaitForWineToEnd() {
 // Wine's button-face colour as its registry holds it ("R G B"), asked of
 // Wine itself.
 tk::TColor WineButtonFace() {
-  const std::string output = Env("KNOB_WINEPREFIX") + "/buttonface.txt";
+  const std::string output = EnvironmentVariable("KNOB_WINEPREFIX") + "/buttonface.txt";
   {
     ChildProcess reg({"/usr/bin/wine", "reg", "query", "HKEY_CURRENT_USER\\Control Panel\\Colors", "/v", "ButtonFace"},
                      WineEnvironment(), output);
@@ -71,18 +60,13 @@ tk::TColor WineButtonFace() {
   std::stringstream said;
   said << in.rdbuf();
   std::remove(output.c_str());
-  std::smatch m;
-  const std::string text = said.str();
-  if (!std::regex_search(text, m, std::regex(R"(ButtonFace\s+REG_SZ\s+(\d+) (\d+) (\d+))")))
-    throw std::runtime_error("no ButtonFace in: " + text);
-  return tk::ColorFromRGB(static_cast<std::uint8_t>(std::stoi(m[1])), static_cast<std::uint8_t>(std::stoi(m[2])),
-                          static_cast<std::uint8_t>(std::stoi(m[3])));
+  return ButtonFaceFrom(said.str());
 }
 
 class WineWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (Env("KNOB_WINDOWS_EXE").empty() || Env("KNOB_WINEPREFIX").empty())
+    if (EnvironmentVariable("KNOB_WINDOWS_EXE").empty() || EnvironmentVariable("KNOB_WINEPREFIX").empty())
       GTEST_FAIL()
           << "KNOB_WINDOWS_EXE and KNOB_WINEPREFIX must name knob.exe and a Wine prefix (ctest, preset windows)";
     const std::string binary = Xvfb::FindBinary();
@@ -92,7 +76,7 @@ protected:
     X = std::make_unique<X11Session>(Server->DisplayName());
     X->FillRoot(0xFF00FF); // a colour that the knob window never shows
     X->MovePointerOnScreen(0, 0);
-    Program = Server->Start({"/usr/bin/wine", Env("KNOB_WINDOWS_EXE")}, WineEnvironment());
+    Program = Server->Start({"/usr/bin/wine", EnvironmentVariable("KNOB_WINDOWS_EXE")}, WineEnvironment());
     Window = X->WaitForWindow("Form1", StartTimeout);
     X->WaitPainted(Window, StartTimeout);
   }

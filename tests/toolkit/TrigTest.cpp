@@ -180,8 +180,8 @@ TEST(Trig, ZerosInfinitiesAndNaN) {
   }
 }
 
-// The first and last double of every binade, subnormals and zero included,
-// covers the shortcuts for tiny arguments (sin x = x below 2^-26, cos x = 1
+// The first two and the last double of every binade, subnormals and zero
+// included, cover the shortcuts for tiny arguments (sin x = x below 2^-26, cos x = 1
 // below 2^-27) and every start of the window into the bits of 2/pi; beside
 // them, arguments named for what they stand for.
 TEST(Trig, EveryBinadeAndTheEdgesOfTheArgumentRanges) {
@@ -203,9 +203,9 @@ TEST(Trig, EveryBinadeAndTheEdgesOfTheArgumentRanges) {
   EXPECT_EQ(checker.Failures, 0) << checker.Report;
 }
 
-// Next to the multiples of pi/2 the results are as small as 2^-61 (sine
-// near k pi, cosine near (k + 1/2) pi) or next to 1, and the reduction
-// loses the most leading bits.
+// Next to the multiples of pi/2 the results are tiny (sine near k pi,
+// cosine near (k + 1/2) pi) or next to 1, and the reduction loses the most
+// leading bits.
 TEST(Trig, TheDoublesNextToMultiplesOfHalfPi) {
   TChecker checker;
   const auto around = [&](double x) {

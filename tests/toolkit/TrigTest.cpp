@@ -181,9 +181,9 @@ TEST(Trig, ZerosInfinitiesAndNaN) {
 }
 
 // The first two and the last double of every binade, subnormals and zero
-// included, cover the shortcuts for tiny arguments (sin x = x below 2^-26, cos x = 1
-// below 2^-27) and every start of the window into the bits of 2/pi; beside
-// them, arguments named for what they stand for.
+// included, cover the shortcuts for tiny arguments (sin x = x below 2^-26,
+// cos x = 1 below 2^-27) and every start of the window into the bits of
+// 2/pi; beside them, arguments named for what they stand for.
 TEST(Trig, EveryBinadeAndTheEdgesOfTheArgumentRanges) {
   TChecker checker;
   for (std::uint64_t biased = 0; biased <= 2046; ++biased) {

@@ -1,63 +1,117 @@
 // One frame: the picture turned by Rad about its centre pixel, by inverse
-// mapping with 3 x 3 supersampling and four-fold mirror symmetry.
-//
-// One pair of distances (d, t) from the frame's centre pixel names one pixel
-// in each quadrant; the four share the products of d and t with the sine and
-// cosine, and each pixel's sample grid reaches away from the centre, so that
-// at angle 0 all nine samples of a pixel fall into one picture pixel.
+// mapping with 3 x 3 supersampling and four-fold mirror symmetry. DoIt takes
+// the sine and cosine and builds the sample grid; the engine chosen in
+// render/Engines.h renders the pixels, each engine to the same bytes.
 #include "app/Unit1.h"
+#include "render/Engines.h"
+#include "render/Frame.h"
 
 #include "toolkit/ExtendedMath.h"
 #include "toolkit/Trig.h"
-
-#include <cmath>
-#include <cstdlib>
 
 using namespace tk;
 
 TSampleOffset SampleOffsets[4][9];
 
-namespace {
+namespace render {
 
-struct TPrepared {
-  std::uint32_t* SourceRow0;
-  std::ptrdiff_t SourceStride;
-  int HalfW;
-  int HalfH;
-  std::uint8_t FillR;
-  std::uint8_t FillG;
-  std::uint8_t FillB;
-};
-
-std::uint32_t* RowOf(std::uint32_t* Row0, std::ptrdiff_t Stride, int Y) {
-  return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::byte*>(Row0) - Y * Stride);
+TRenderer RendererOf(TEngine Engine) {
+  switch (Engine) {
+  case TEngine::Reference:
+    return RenderReference;
+  case TEngine::Scalar:
+    return RenderScalar;
+#ifdef KNOB_RENDER_X86
+  case TEngine::Sse2:
+    return RenderSse2;
+  case TEngine::Avx2:
+    return RenderAvx2;
+#endif
+  default:
+    return nullptr;
+  }
 }
 
-// The average of the nine samples of the frame pixel that maps to (bx, by)
-// from the picture's centre pixel, rounded down.
-std::uint32_t Sample(const TPrepared& P, const TSampleOffset (&Offsets)[9], double bx, double by) {
-  std::uint16_t r = 0;
-  std::uint16_t g = 0;
-  std::uint16_t b = 0;
-  for (const TSampleOffset& o : Offsets) {
-    // Truncated from the extended sum, see Trunc; the low 16 bits count.
-    const auto dx = static_cast<std::int16_t>(Trunc(Extended(bx) + o.x));
-    const auto dy = static_cast<std::int16_t>(Trunc(Extended(by) + o.y));
-    if (std::abs(dx) > P.HalfW || std::abs(dy) > P.HalfH) {
-      r = static_cast<std::uint16_t>(r + P.FillR);
-      g = static_cast<std::uint16_t>(g + P.FillG);
-      b = static_cast<std::uint16_t>(b + P.FillB);
-    } else {
-      const std::uint32_t px = RowOf(P.SourceRow0, P.SourceStride, P.HalfH + dy)[P.HalfW + dx];
-      r = static_cast<std::uint16_t>(r + (px >> 16 & 0xFFu));
-      g = static_cast<std::uint16_t>(g + (px >> 8 & 0xFFu));
-      b = static_cast<std::uint16_t>(b + (px & 0xFFu));
-    }
-  }
-  return std::uint32_t{r / 9u} << 16 | std::uint32_t{g / 9u} << 8 | b / 9u;
+namespace {
+
+bool ProcessorHasAvx2() {
+#if defined(KNOB_RENDER_X86) && (defined(__GNUC__) || defined(__clang__))
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
+TEngine Fastest() {
+  if (EngineAvailable(TEngine::Avx2)) return TEngine::Avx2;
+  if (EngineAvailable(TEngine::Sse2)) return TEngine::Sse2;
+  return TEngine::Scalar;
+}
+
+// The choice, made on the first frame unless a test or benchmark made it.
+TEngine Chosen = TEngine::Auto;
+TRenderer Renderer = nullptr;
+
+TRenderer CurrentRenderer() {
+  if (!Renderer) SelectEngine(TEngine::Auto);
+  return Renderer;
 }
 
 } // namespace
+
+bool EngineAvailable(TEngine Engine) {
+  switch (Engine) {
+  case TEngine::Auto:
+  case TEngine::Reference:
+  case TEngine::Scalar:
+    return true;
+  case TEngine::Sse2:
+    return RendererOf(Engine) != nullptr;
+  case TEngine::Avx2: {
+    static const bool avx2 = ProcessorHasAvx2();
+    return RendererOf(Engine) != nullptr && avx2;
+  }
+  }
+  return false;
+}
+
+bool SelectEngine(TEngine Engine) {
+  if (!EngineAvailable(Engine)) return false;
+  Chosen = Engine == TEngine::Auto ? Fastest() : Engine;
+  Renderer = RendererOf(Chosen);
+  return true;
+}
+
+TEngine SelectedEngine() {
+  CurrentRenderer();
+  return Chosen;
+}
+
+std::string_view EngineName(TEngine Engine) {
+  switch (Engine) {
+  case TEngine::Auto:
+    return "auto";
+  case TEngine::Reference:
+    return "reference";
+  case TEngine::Scalar:
+    return "scalar";
+  case TEngine::Sse2:
+    return "sse2";
+  case TEngine::Avx2:
+    return "avx2";
+  }
+  return "?";
+}
+
+std::optional<TEngine> EngineFromName(std::string_view Name) {
+  if (Name == "fast") return TEngine::Auto;
+  for (TEngine e : {TEngine::Auto, TEngine::Reference, TEngine::Scalar, TEngine::Sse2, TEngine::Avx2})
+    if (Name == EngineName(e)) return e;
+  return std::nullopt;
+}
+
+} // namespace render
 
 void TForm1::DoIt(double Rad) {
   const double S = Sin(Rad);
@@ -81,22 +135,19 @@ void TForm1::DoIt(double Rad) {
     }
   }
 
-  const TPrepared p{SourceRow0, SourceStride, HalfSourceW, HalfSourceH, FillRed, FillGreen, FillBlue};
-  const int H = HalfTarget;
-  for (int d = 0; d <= H; ++d) {
-    const double DC = Dbl(Extended(d) * C);
-    const double DS = Dbl(Extended(d) * S);
-    std::uint32_t* below = RowOf(TargetRow0, TargetStride, H + d);
-    std::uint32_t* above = RowOf(TargetRow0, TargetStride, H - d);
-    for (int t = 0; t <= H; ++t) {
-      const double TC = Dbl(Extended(t) * C);
-      const double TS = Dbl(Extended(t) * S);
-      // Quadrants 1 to 4 in this order: where two coincide, on the centre row
-      // and column, the later write stands.
-      below[H + t] = Sample(p, SampleOffsets[0], Dbl(Extended(TC) + DS), Dbl(Extended(DC) - TS));
-      below[H - t] = Sample(p, SampleOffsets[1], Dbl(Extended(DS) - TC), Dbl(Extended(DC) + TS));
-      above[H - t] = Sample(p, SampleOffsets[2], Dbl(-Extended(TC) - DS), Dbl(Extended(TS) - DC));
-      above[H + t] = Sample(p, SampleOffsets[3], Dbl(Extended(TC) - DS), Dbl(-Extended(TS) - DC));
-    }
-  }
+  render::TFrame frame;
+  frame.S = S;
+  frame.C = C;
+  frame.Offsets = SampleOffsets;
+  frame.SourceRow0 = SourceRow0;
+  frame.SourceStride = SourceStride;
+  frame.HalfSourceW = HalfSourceW;
+  frame.HalfSourceH = HalfSourceH;
+  frame.TargetRow0 = TargetRow0;
+  frame.TargetStride = TargetStride;
+  frame.HalfTarget = HalfTarget;
+  frame.FillRed = FillRed;
+  frame.FillGreen = FillGreen;
+  frame.FillBlue = FillBlue;
+  render::CurrentRenderer()(frame);
 }

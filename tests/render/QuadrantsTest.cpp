@@ -1,4 +1,6 @@
-// One frame of the supersampled quadrant rotation, exactly.
+// One frame of the supersampled quadrant rotation, exactly, with each engine
+// behind DoIt.
+#include "tests/render/Engines.h"
 #include "tests/support/Renderer.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +13,12 @@ using knobtest::Image;
 
 namespace {
 
-using Quadrants = knobtest::RendererTest;
+using Quadrants = knobtest::EngineTest;
 using Lit = std::map<std::pair<int, int>, int>;
 
 // A white pixel on black, with black fill: what lights up, by offset from
 // the frame's centre pixel. Nine samples give 255, one of nine 28, two 56...
-TEST_F(Quadrants, WhitePixelCases) {
+TEST_P(Quadrants, WhitePixelCases) {
   const double twoPi = 2 * std::numbers::pi;
   struct Case {
     const char* Name;
@@ -59,7 +61,7 @@ TEST_F(Quadrants, WhitePixelCases) {
 
 // At angle 0 the frame holds the picture unchanged where it covers it and
 // the fill colour around it, on both sides of the centre.
-TEST_F(Quadrants, AngleZeroCopiesThePictureIntoAFrameOfFillColour) {
+TEST_P(Quadrants, AngleZeroCopiesThePictureIntoAFrameOfFillColour) {
   Image picture{111, 111, {}};
   for (int i = 0; i < 111 * 111; ++i) picture.Pixels.push_back((static_cast<std::uint32_t>(i) * 40503u) & 0xFFFFFFu);
   Prepare(picture, ColorFromRGB(1, 2, 3));
@@ -73,7 +75,7 @@ TEST_F(Quadrants, AngleZeroCopiesThePictureIntoAFrameOfFillColour) {
 }
 
 // Every call rewrites every pixel, with a top byte of 0.
-TEST_F(Quadrants, EveryPixelIsWritten) {
+TEST_P(Quadrants, EveryPixelIsWritten) {
   Prepare(knobtest::WhitePixel(0, 0), clBlack);
   for (int y = 0; y < 159; ++y)
     for (int x = 0; x < 159; ++x) static_cast<std::uint32_t*>(TargetImage->ScanLine(y))[x] = 0xFF808080u;
@@ -86,7 +88,7 @@ TEST_F(Quadrants, EveryPixelIsWritten) {
 
 // Nine samples of one colour give that colour: a picture in the fill colour
 // shows no edge at any angle.
-TEST_F(Quadrants, OneColourStaysOneColourAtAnyAngle) {
+TEST_P(Quadrants, OneColourStaysOneColourAtAnyAngle) {
   const Image plain{111, 111, std::vector<std::uint32_t>(111 * 111, 0xF0E0D0u)};
   for (double rad : {0.0, 0.4, 1.0, 2.2, -3.0, 100.0}) {
     Prepare(plain, ColorFromRGB(0xF0, 0xE0, 0xD0), rad);
@@ -96,7 +98,7 @@ TEST_F(Quadrants, OneColourStaysOneColourAtAnyAngle) {
 }
 
 // Eight samples of 255 and one of 254 average to 254, rounded down.
-TEST_F(Quadrants, AveragesAreRoundedDown) {
+TEST_P(Quadrants, AveragesAreRoundedDown) {
   Image picture{111, 111, std::vector<std::uint32_t>(111 * 111, 0xFFFFFFu)};
   picture.At(55 + 20, 55) = 0xFEFEFEu;
   Prepare(picture, clWhite, 0.5);
@@ -107,12 +109,14 @@ TEST_F(Quadrants, AveragesAreRoundedDown) {
   EXPECT_EQ(std::ranges::count(frame.Pixels, 0xFFFFFFu), 159 * 159 - 4);
 }
 
-TEST_F(Quadrants, SameAngleSameFrame) {
+TEST_P(Quadrants, SameAngleSameFrame) {
   Prepare(knobtest::WhitePixel(7, -13), clBlack, 0.91);
   const Image first = Frame();
   Form.DoIt(-2.0);
   Form.DoIt(0.91);
   EXPECT_TRUE(knobtest::SameImage(first, Frame(), "repeat"));
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryEngine, Quadrants, ::testing::ValuesIn(knobtest::AllEngines), knobtest::EngineTestName);
 
 } // namespace

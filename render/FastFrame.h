@@ -1,0 +1,113 @@
+// What the fast engines share: a frame prepared once per call from what
+// DoIt hands over, and the way they split the work.
+//
+// The fast renderer gives every pixel the same value as the plain one, from
+// fewer and cheaper steps:
+//
+// - Point symmetry. Quadrant 3's base positions and sample offsets are
+//   exactly the negatives of quadrant 1's, and quadrant 4's of quadrant 2's
+//   (a rounded sum of negated operands is the negated rounded sum), and
+//   truncation toward zero is odd, so quadrant 3's samples fall into the
+//   picture pixels point-reflected about the centre pixel from quadrant 1's.
+//   Each pair (d, t) is classified twice, not four times: once for
+//   quadrants 1 and 3, once for 2 and 4.
+// - Two by two blocks. The nine samples of a pixel span 0.666 x (|C| + |S|)
+//   <= 0.942 of a picture pixel on each axis, so on each axis they truncate
+//   to at most two neighbouring columns (rows), those on either side of one
+//   boundary B: the integer nearest the middle of the span, or +-1 where that
+//   is 0 (the column of 0 reaches from -1 to 1). A pixel is then the
+//   weighted sum of a 2 x 2 block of picture pixels with weights that count
+//   its samples on each side of the boundaries and add up to 9. Quadrant 3's
+//   block is the reflected block with the weights reversed.
+// - A frame of fill colour. The picture is copied, per call, into the middle
+//   of an image two pixels larger on each side, whose border holds the fill
+//   colour; block positions are clamped into it, so a block that reaches out
+//   of the picture reads fill colour there without a test per sample.
+//
+// The engines differ only in how they count the samples; see ExactSums.h
+// for why the counts are exact.
+#pragma once
+
+#include "render/Frame.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace render {
+
+// Fixed-point positions of the SIMD engines: offsets from a boundary in
+// units of 2^-28 pixel, as 32-bit integers.
+inline constexpr double FixedScale = 0x1p28;
+
+// One pair of quadrants: 1 and 3 (Pairs[0]) or 2 and 4 (Pairs[1]).
+struct TQuadrantPair {
+  // The sample offsets of quadrant 1 (or 2); quadrant 3's (4's) are their
+  // negatives.
+  double X[9] = {};
+  double Y[9] = {};
+  // Halfway between the smallest and the largest offset on each axis: added
+  // to a pixel's base position, the middle of its samples' span.
+  double MidX = 0;
+  double MidY = 0;
+  // For s = 1 to 8, with O the offset rounded to a multiple of 2^-28 and D
+  // the base position's distance from the boundary rounded likewise: the
+  // sample surely lies beyond the boundary if D > Sure[s], surely not if
+  // D <= Maybe[s], and may lie on either side otherwise (the two roundings
+  // err by less than 1.01 units together). Sample 0 lies on the base
+  // position itself and is decided exactly.
+  std::int32_t SureX[9] = {};
+  std::int32_t MaybeX[9] = {};
+  std::int32_t SureY[9] = {};
+  std::int32_t MaybeY[9] = {};
+};
+
+struct TFastFrame {
+  int H = 0;     // HalfTarget
+  int HalfW = 0; // HalfSourceW, HalfSourceH
+  int HalfH = 0;
+  // t x C and t x S as the plain renderer rounds them, for t = 0 to H, and 0
+  // beyond, up to Padded entries.
+  const double* TC = nullptr;
+  const double* TS = nullptr;
+  int Padded = 0;
+  // Per row d: whether the base positions' sums need ExtendedSum, or are
+  // plain double sums (all operands of the row at most 2^10 apart).
+  const std::uint8_t* ExactSums = nullptr;
+  // The framed picture, top row first: column HalfW + 2 + x and row HalfH +
+  // 2 + y hold picture pixel (HalfW + x, HalfH + y) for |x| <= HalfW and
+  // |y| <= HalfH, every other pixel the fill colour (two on each side).
+  const std::uint32_t* Framed = nullptr;
+  int FramedWidth = 0;
+  // Index in Framed of the block whose top-left pixel is (x, y) from the
+  // centre: Centre + y * FramedWidth + x, after clamping x to [-HalfW - 2,
+  // HalfW + 1] and y likewise. The point-reflected block starts at Mirror
+  // minus that index.
+  std::ptrdiff_t Centre = 0;
+  std::ptrdiff_t Mirror = 0;
+  std::uint32_t Fill = 0; // the fill colour as a pixel 0x00RRGGBB
+  TQuadrantPair Pairs[2];
+};
+
+// Prepares the frame in buffers of the fast renderer, which grow with the
+// largest picture seen and are reused by every later call (no allocation
+// while the sizes stay). Valid until the next call.
+const TFastFrame& PrepareFastFrame(const TFrame& F);
+
+// The boundary between the two columns (rows) that a pixel's samples reach,
+// from the middle of their span (see the top of this file); an integer,
+// never 0. Low is the smaller of the two columns: B - 1 for B > 0, B for B < 0.
+inline double BoundaryNear(double Mid) {
+  const double b = static_cast<double>(static_cast<std::int64_t>(Mid + (Mid < 0 ? -0.5 : 0.5)));
+  return b != 0 ? b : (Mid < 0 ? -1.0 : 1.0);
+}
+inline int LowSide(double B) { return static_cast<int>(B > 0 ? B - 1 : B); }
+
+// The framed picture's block index for the block whose lower column and row
+// are Lx and Ly (from the centre pixel), clamped into the frame.
+inline std::ptrdiff_t BlockIndex(const TFastFrame& P, int Lx, int Ly) {
+  const int x = Lx < -P.HalfW - 2 ? -P.HalfW - 2 : (Lx > P.HalfW + 1 ? P.HalfW + 1 : Lx);
+  const int y = Ly < -P.HalfH - 2 ? -P.HalfH - 2 : (Ly > P.HalfH + 1 ? P.HalfH + 1 : Ly);
+  return P.Centre + std::ptrdiff_t{y} * P.FramedWidth + x;
+}
+
+} // namespace render

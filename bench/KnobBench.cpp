@@ -1,21 +1,48 @@
-// How long the program takes: one frame of DoIt, start-up to the first
-// frame, and a mouse move while dragging, accepted or ignored.
+// How long the program takes: one frame of DoIt with the plain and the fast
+// renderer, start-up to the first frame, and a mouse move while dragging,
+// accepted or ignored.
+//
+// KNOB_RENDERER (reference, fast, scalar, sse2 or avx2; read by this program
+// only, never by the knob itself) chooses the engine of DoIt, of the
+// benchmarks that go through the program (AcceptedMove, StartupToFirstFrame)
+// and of DoIt_Fast where it names a fast engine; DoIt_Reference always takes
+// the plain renderer. Unset, DoIt uses the fastest engine this processor has.
 #include "app/Program.h"
 #include "app/Unit1.h"
+#include "bench/Angles.h"
+#include "render/Engines.h"
+#include "toolkit/ExtendedMath.h"
 #include "toolkit/Forms.h"
 #include "toolkit/platform/headless/HeadlessPlatform.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
-// The program started on the headless platform, up to its first frame.
+using render::TEngine;
+
+// The engine that KNOB_RENDERER chose (Auto unless it is set), and the fast
+// engine that DoIt_Fast measures.
+TEngine Chosen = TEngine::Auto;
+TEngine FastChoice() {
+  return Chosen == TEngine::Scalar || Chosen == TEngine::Sse2 || Chosen == TEngine::Avx2 ? Chosen : TEngine::Auto;
+}
+
+// The program started on the headless platform, up to its first frame, with
+// Engine behind DoIt; the choice of KNOB_RENDERER again afterwards.
 class Started {
 public:
-  Started() {
+  explicit Started(TEngine Engine = Chosen) {
+    render::SelectEngine(Engine);
     tk::platform::Install(&Platform);
     tk::Application->Initialize();
     tk::Application->SetMainFormOnTaskBar(true);
@@ -26,11 +53,84 @@ public:
   ~Started() {
     tk::Application->Shutdown();
     tk::platform::Install(nullptr);
+    render::SelectEngine(Chosen);
   }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
   tk::platform::HeadlessPlatform Platform;
 };
 
-// The knob at 64 angles round the circle and beyond.
+// Frames at each of Angles, one after another, timed one by one with the
+// steady clock over a few passes: per angle the median of the passes, and of
+// those the median over the angles and the slowest angle, in microseconds.
+void PerAngleCounters(benchmark::State& State, const std::vector<double>& Angles) {
+  constexpr int passes = 5;
+  std::vector<std::vector<double>> times(Angles.size());
+  for (int pass = 0; pass < passes; ++pass)
+    for (std::size_t i = 0; i < Angles.size(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      Form1->DoIt(Angles[i]);
+      benchmark::ClobberMemory();
+      const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+      times[i].push_back(took.count());
+    }
+  std::vector<double> perAngle;
+  for (std::vector<double>& t : times) {
+    std::nth_element(t.begin(), t.begin() + passes / 2, t.end());
+    perAngle.push_back(t[passes / 2]);
+  }
+  const double slowest = *std::max_element(perAngle.begin(), perAngle.end());
+  std::nth_element(perAngle.begin(), perAngle.begin() + static_cast<std::ptrdiff_t>(perAngle.size() / 2),
+                   perAngle.end());
+  State.counters["median_us"] = perAngle[perAngle.size() / 2];
+  State.counters["slowest_us"] = slowest;
+}
+
+std::vector<double> BenchmarkAngles() {
+  std::vector<double> angles;
+  for (int i = 0; i < bench::AngleCount; ++i) angles.push_back(bench::Angle(i));
+  return angles;
+}
+
+// The angles where most samples land on a pixel edge, or a hair beside it:
+// the doubles nearest k pi/2 for k = 0 to 8 and two neighbours on each side,
+// and tiny angles.
+std::vector<double> QuarterTurns() {
+  std::vector<double> angles;
+  for (int k = 0; k <= 8; ++k) {
+    const double x = tk::Dbl(tk::Extended(k) * tk::Pi / 2);
+    angles.insert(angles.end(), {std::nextafter(std::nextafter(x, -1e9), -1e9), std::nextafter(x, -1e9), x,
+                                 std::nextafter(x, 1e9), std::nextafter(std::nextafter(x, 1e9), 1e9)});
+  }
+  angles.insert(angles.end(), {1e-300, 1e-17, 1e-9, -1e-9});
+  return angles;
+}
+
+// The knob at the 1,000 angles of bench/Angles.h, one a frame.
+void Frames(benchmark::State& State, TEngine Engine, const std::vector<double>& Angles, bool Counters) {
+  Started program(Engine);
+  std::size_t i = 0;
+  for (auto _ : State) {
+    Form1->DoIt(Angles[i]);
+    i = i + 1 == Angles.size() ? 0 : i + 1;
+    benchmark::ClobberMemory();
+  }
+  State.SetItemsProcessed(State.iterations());
+  State.SetLabel(std::string(render::EngineName(render::SelectedEngine())));
+  if (Counters) PerAngleCounters(State, Angles);
+}
+
+void DoIt_Reference(benchmark::State& State) { Frames(State, TEngine::Reference, BenchmarkAngles(), false); }
+BENCHMARK(DoIt_Reference)->Unit(benchmark::kMicrosecond);
+
+void DoIt_Fast(benchmark::State& State) { Frames(State, FastChoice(), BenchmarkAngles(), true); }
+BENCHMARK(DoIt_Fast)->Unit(benchmark::kMicrosecond);
+
+void DoIt_Fast_QuarterTurns(benchmark::State& State) { Frames(State, FastChoice(), QuarterTurns(), true); }
+BENCHMARK(DoIt_Fast_QuarterTurns)->Unit(benchmark::kMicrosecond);
+
+// The knob at 64 angles round the circle and beyond, with the engine that
+// KNOB_RENDERER chose.
 void DoIt(benchmark::State& State) {
   Started program;
   int i = 0;
@@ -39,8 +139,9 @@ void DoIt(benchmark::State& State) {
     benchmark::ClobberMemory();
   }
   State.SetItemsProcessed(State.iterations());
+  State.SetLabel(std::string(render::EngineName(render::SelectedEngine())));
 }
-BENCHMARK(DoIt)->Unit(benchmark::kMillisecond);
+BENCHMARK(DoIt)->Unit(benchmark::kMicrosecond);
 
 // The whole program from its entry to the first frame on the screen, and
 // closed again.
@@ -68,8 +169,9 @@ void AcceptedMove(benchmark::State& State) {
     tk::Application->ProcessMessages();
   }
   if (!Dragging) State.SkipWithError("no drag");
+  State.SetLabel(std::string(render::EngineName(render::SelectedEngine())));
 }
-BENCHMARK(AcceptedMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(AcceptedMove)->Unit(benchmark::kMicrosecond);
 
 // Moves that the handler ignores: outside the circle during a drag (a flag
 // test and an integer test), and any move while idle (a flag test).
@@ -107,4 +209,23 @@ BENCHMARK(IgnoredMoveThroughTheDispatch);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (const char* name = std::getenv("KNOB_RENDERER"); name && *name) {
+    const std::optional<TEngine> engine = render::EngineFromName(name);
+    if (!engine) {
+      std::fprintf(stderr, "KNOB_RENDERER=%s: not one of reference, fast, scalar, sse2, avx2\n", name);
+      return 2;
+    }
+    if (!render::SelectEngine(*engine)) {
+      std::fprintf(stderr, "KNOB_RENDERER=%s: this processor cannot run that engine\n", name);
+      return 2;
+    }
+    Chosen = *engine;
+  }
+  benchmark::AddCustomContext("renderer", std::string(render::EngineName(render::SelectedEngine())));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -40,6 +40,11 @@ inline std::uint32_t* RowOf(std::uint32_t* Row0, std::ptrdiff_t Stride, std::ptr
 void RenderReference(const TFrame& F);
 void RenderScalar(const TFrame& F);
 
+#if defined(__x86_64__) || defined(_M_X64)
+#define KNOB_RENDER_X86 1
+void RenderAvx2(const TFrame& F);
+#endif
+
 using TRenderer = void (*)(const TFrame&);
 // The engine's renderer, or null where this build has none (Auto: null).
 // Whether the processor can run it is EngineAvailable's to say.

@@ -3,6 +3,7 @@
 // the pointer geometry at every position around the knob, and a digest of
 // the frame at many angles. Both builds must print the same bytes.
 #include "app/Unit1.h"
+#include "render/Engines.h"
 #include "toolkit/Resources.h"
 #include "toolkit/SysUtils.h"
 #include "toolkit/Trig.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -93,15 +95,23 @@ void PrintFrames(TForm1& Form) {
     }
   }
   Form.Rotate(SourceImage, 0, 0xF0F0F0);
-  for (double a : Angles(500)) {
-    Form.DoIt(a);
-    std::uint64_t hash = 0xCBF29CE484222325u;
-    for (int y = 0; y < TargetImage->Height(); ++y) {
-      const auto* row = static_cast<const unsigned char*>(TargetImage->ScanLine(y));
-      for (int i = 0; i < 4 * TargetImage->Width(); ++i) hash = (hash ^ row[i]) * 0x100000001B3u;
+  // Every renderer this processor can run; they must all agree, here and on
+  // the other platform.
+  for (const render::TEngine engine :
+       {render::TEngine::Reference, render::TEngine::Scalar, render::TEngine::Sse2, render::TEngine::Avx2}) {
+    if (!render::SelectEngine(engine)) continue;
+    const std::string name(render::EngineName(engine));
+    for (double a : Angles(engine == render::TEngine::Reference ? 100 : 500)) {
+      Form.DoIt(a);
+      std::uint64_t hash = 0xCBF29CE484222325u;
+      for (int y = 0; y < TargetImage->Height(); ++y) {
+        const auto* row = static_cast<const unsigned char*>(TargetImage->ScanLine(y));
+        for (int i = 0; i < 4 * TargetImage->Width(); ++i) hash = (hash ^ row[i]) * 0x100000001B3u;
+      }
+      std::printf("frame %s %016llx %016llx\n", name.c_str(), Bits(a), static_cast<unsigned long long>(hash));
     }
-    std::printf("frame %016llx %016llx\n", Bits(a), static_cast<unsigned long long>(hash));
   }
+  render::SelectEngine(render::TEngine::Auto);
 }
 
 } // namespace

@@ -1,17 +1,21 @@
 // The fast renderer with AVX2, eight pairs (d, t) at a time: t to t + 7 of
 // one row d, for quadrants 1 and 3 and then for 2 and 4 (FastFrame.h).
 //
-// Counting a pixel's samples on either side of its boundaries goes in two
-// steps. First in fixed point, eight 32-bit lanes: the base position's
-// distance from the boundary and each sample offset, both rounded to
-// multiples of 2^-28, decide every sample that lies further than about
-// 2^-27 from the boundary; nothing else can move those. If some sample of a
-// pixel that reads the picture lies closer, the eight pixels are counted
-// again in doubles, exactly as the portable engine does (ExactSums.h): the
-// double sum decides unless it is the boundary itself, and then the sign of
-// its rounding error and whether that survives rounding to 64 bits. Near the
-// quarter turns and at tiny angles, where most pixels have samples right on
-// an edge, the frame is counted in doubles from the start.
+// A pixel's samples are first placed in single precision, eight lanes: the
+// base position summed in floats, its distance D from the boundary, and per
+// sample the thresholds of TQuadrantPair, which decide every sample lying
+// further than TFastFrame::Tolerance (about 2e-5 for the knob) from the
+// boundary. Where some sample of a pixel that reads the picture lies closer,
+// only those samples are decided again, in doubles from the exact base
+// positions, as the portable engine does (ExactSums.h): the double sum
+// decides unless it is the boundary itself, and then the sign of its rounding
+// error and whether that survives rounding to 64 bits. Near the quarter turns
+// and at tiny angles most pixels have such samples; there the second step is
+// taken for every group of eight.
+//
+// The blocks are read with plain loads, a 64-bit word for each of their two
+// rows, and weighted with pmaddubsw: both pixels of a pair at once, the
+// reflected block with the weights in reverse order.
 //
 // Every function here is compiled for AVX2 by its target attribute alone,
 // so that nothing else in the program, inline library code included, can
@@ -25,7 +29,6 @@
 #include <immintrin.h>
 
 #include <cmath>
-#include <cstring>
 
 #define KNOB_AVX2 __attribute__((target("avx2")))
 
@@ -33,7 +36,7 @@ namespace render {
 
 namespace {
 
-// --- doubles, four lanes ---------------------------------------------------
+// --- doubles, four lanes -------------------------------------------------------
 
 KNOB_AVX2 inline __m256d AbsMask() { return _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFF'FFFF'FFFF'FFFF)); }
 KNOB_AVX2 inline __m256d SignMask() { return _mm256_set1_pd(-0.0); }
@@ -61,14 +64,6 @@ KNOB_AVX2 inline __m256d ExtendedSum4(__m256d a, __m256d b) {
   return _mm256_add_pd(s, _mm256_and_pd(step, _mm256_and_pd(near, _mm256_castsi256_pd(odd))));
 }
 
-// BoundaryNear lane by lane: the integer nearest Mid, but +-1 for |Mid| < 0.5.
-KNOB_AVX2 inline __m256d Boundary4(__m256d Mid) {
-  const __m256d magnitude =
-      _mm256_max_pd(_mm256_round_pd(_mm256_and_pd(Mid, AbsMask()), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC),
-                    _mm256_set1_pd(1.0));
-  return _mm256_or_pd(magnitude, _mm256_and_pd(Mid, SignMask()));
-}
-
 // HalfUlp64 lane by lane.
 KNOB_AVX2 inline __m256d HalfUlp64x4(__m256d B) {
   const __m256d magnitude = _mm256_and_pd(B, AbsMask());
@@ -78,8 +73,7 @@ KNOB_AVX2 inline __m256d HalfUlp64x4(__m256d B) {
 }
 
 // Beyond lane by lane, as all-ones 64-bit lanes. Ties (the double sum equal
-// to the boundary) are rare except near the quarter turns; they cost the
-// rounding error only where some lane has one.
+// to the boundary) cost the rounding error only where some lane has one.
 KNOB_AVX2 inline __m256i Beyond4(__m256d P, double Offset, __m256d B, __m256d Hb, __m256d Closed) {
   const __m256d o = _mm256_set1_pd(Offset);
   const __m256d s = _mm256_add_pd(P, o);
@@ -94,146 +88,209 @@ KNOB_AVX2 inline __m256i Beyond4(__m256d P, double Offset, __m256d B, __m256d Hb
   return _mm256_castpd_si256(beyond);
 }
 
-// Four lanes of 64 bits holding small integers, and the next four, as eight
-// 32-bit lanes in order.
+// Two times four 64-bit lanes (all ones or zero) as eight 32-bit lanes in order.
 KNOB_AVX2 inline __m256i Narrow(__m256i Low, __m256i High) {
   const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-  const __m256i low = _mm256_permutevar8x32_epi32(Low, even);
-  const __m256i high = _mm256_permutevar8x32_epi32(High, even);
-  return _mm256_permute2x128_si256(low, high, 0x20);
+  return _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(Low, even), _mm256_permutevar8x32_epi32(High, even),
+                                   0x20);
 }
 
-// --- one chunk of eight pairs -----------------------------------------------
+// --- floats, eight lanes -------------------------------------------------------
 
-// Where the samples of eight pixels fall: per lane the lower column (row) of
-// the block on each axis, and how many samples lie beyond the boundary in x,
-// in y and in both.
-struct TCounts {
-  __m256i Lx, Ly;
-  __m256i Cx, Cy, Cxy;
+KNOB_AVX2 inline __m256 AbsMaskF() { return _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFF'FFFF)); }
+
+// BoundaryNear lane by lane: the integer nearest Mid, but +-1 for |Mid| < 0.5.
+KNOB_AVX2 inline __m256 Boundary8(__m256 Mid) {
+  const __m256 magnitude =
+      _mm256_max_ps(_mm256_round_ps(_mm256_and_ps(Mid, AbsMaskF()), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC),
+                    _mm256_set1_ps(1.0f));
+  return _mm256_or_ps(magnitude, _mm256_and_ps(Mid, _mm256_set1_ps(-0.0f)));
+}
+
+// One axis of eight pixels placed in floats.
+struct TAxis8 {
+  __m256 D;      // distance of the base position from the boundary
+  __m256 Beta;   // the boundary
+  __m256i Low;   // the lower column (row) of the block
+  __m256i Count; // samples surely beyond the boundary
 };
 
-// The eight pixels' base positions and boundaries, by halves of four.
-struct TChunk {
-  __m256d Bx[2], By[2]; // base positions
-  __m256d Betax[2], Betay[2];
+// One axis of eight pixels from their float base positions.
+KNOB_AVX2 inline TAxis8 Place(__m256 Base, __m256 Mid) {
+  TAxis8 a;
+  a.Beta = Boundary8(_mm256_add_ps(Base, Mid));
+  a.D = _mm256_sub_ps(Base, a.Beta);
+  const __m256i beta = _mm256_cvtps_epi32(a.Beta);
+  a.Low = _mm256_add_epi32(beta, _mm256_cmpgt_epi32(beta, _mm256_setzero_si256())); // B - 1 for B > 0
+  return a;
+}
+
+// Lanes where the sample next in line after the surely counted ones, and so
+// some sample, is undecided. Rank holds BelowRank, entries 0-7 and 8-15.
+KNOB_AVX2 inline __m256i Undecided(const TAxis8& A, const __m256 (&Rank)[2]) {
+  const __m256 low = _mm256_permutevar8x32_ps(Rank[0], A.Count);
+  const __m256 high = _mm256_permutevar8x32_ps(Rank[1], A.Count);
+  const __m256i late = _mm256_cmpgt_epi32(A.Count, _mm256_set1_epi32(7));
+  return _mm256_castps_si256(_mm256_cmp_ps(A.D, _mm256_blendv_ps(low, high, _mm256_castsi256_ps(late)), _CMP_GT_OQ));
+}
+
+// --- one group of eight pairs --------------------------------------------------
+
+// What stays the same for a frame, broadcast to all lanes once: for each
+// pair of quadrants the thresholds of its samples, and the picture's bounds.
+struct TGroupConstants {
+  const TQuadrantPair* Q;
+  __m256 MidX, MidY;
+  __m256 AboveX[9], AboveY[9];
+  __m256 RankX[2], RankY[2]; // BelowRank, entries 0-7 and 8-15
 };
 
-// Counts in doubles, exactly; the portable engine's Classify, lane by lane.
-KNOB_AVX2 void ExactCounts(const TChunk& K, const TQuadrantPair& Q, TCounts& C) {
-  __m256i cx[2], cy[2], cxy[2];
+struct TFrameConstants {
+  TGroupConstants Pairs[2];
+  __m256 FarX, FarY;        // beyond these distances from the centre a base is far outside
+  __m256i ReadsX, ReadsY;   // -HalfW - 1 (-HalfH - 1): the lowest block column that reads the picture
+  __m256i HalfW, HalfH;     // the highest
+  __m256i ClampX, ClampY;   // -HalfW - 2 (-HalfH - 2): the lowest block column in the frame
+  __m256i ClampX1, ClampY1; // HalfW + 1 (HalfH + 1): the highest
+  __m256i Centre, FramedWidth;
+  __m256i Fill;
+};
+
+struct TRowPass {
+  const TGroupConstants* G;
+  __m256 DC, DS; // d x C and d x S in floats
+  double DCd, DSd;
+  bool ExactSums;
+  bool First; // quadrants 1 and 3; else 2 and 4
+  bool CentreRow;
+  bool Exact; // decide undecided samples in doubles for every group
+};
+
+// The exact base positions of the group's pixels, by halves of four.
+KNOB_AVX2 void ExactBases(const TFastFrame& P, const TRowPass& R, int T, __m256d (&X)[2], __m256d (&Y)[2]) {
+  const __m256d flipT = R.First ? _mm256_setzero_pd() : SignMask();
+  const __m256d flipS = R.First ? SignMask() : _mm256_setzero_pd();
+  const __m256d dc = _mm256_set1_pd(R.DCd), ds = _mm256_set1_pd(R.DSd);
   for (int h = 0; h < 2; ++h) {
-    const __m256d hx = HalfUlp64x4(K.Betax[h]);
-    const __m256d hy = HalfUlp64x4(K.Betay[h]);
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d closedX = _mm256_cmp_pd(K.Betax[h], zero, _CMP_GT_OQ);
-    const __m256d closedY = _mm256_cmp_pd(K.Betay[h], zero, _CMP_GT_OQ);
-    cx[h] = cy[h] = cxy[h] = _mm256_setzero_si256();
-    for (int s = 0; s < 9; ++s) {
-      const __m256i ux = Beyond4(K.Bx[h], Q.X[s], K.Betax[h], hx, closedX);
-      const __m256i uy = Beyond4(K.By[h], Q.Y[s], K.Betay[h], hy, closedY);
-      cx[h] = _mm256_sub_epi64(cx[h], ux);
-      cy[h] = _mm256_sub_epi64(cy[h], uy);
-      cxy[h] = _mm256_sub_epi64(cxy[h], _mm256_and_si256(ux, uy));
-    }
+    const __m256d tc = _mm256_xor_pd(_mm256_loadu_pd(P.TC + T + 4 * h), flipT);
+    const __m256d ts = _mm256_xor_pd(_mm256_loadu_pd(P.TS + T + 4 * h), flipS);
+    X[h] = R.ExactSums ? ExtendedSum4(ds, tc) : _mm256_add_pd(ds, tc);
+    Y[h] = R.ExactSums ? ExtendedSum4(dc, ts) : _mm256_add_pd(dc, ts);
   }
-  C.Cx = Narrow(cx[0], cx[1]);
-  C.Cy = Narrow(cy[0], cy[1]);
-  C.Cxy = Narrow(cxy[0], cxy[1]);
 }
 
-// Eight 32-bit lanes from two halves of four doubles, converted.
-KNOB_AVX2 inline __m256i Convert(__m256d Low, __m256d High) {
-  return _mm256_set_m128i(_mm256_cvtpd_epi32(High), _mm256_cvtpd_epi32(Low));
-}
-
-// Counts in fixed point where that is sure, else in doubles (see the top).
-KNOB_AVX2 void Count(TChunk& K, const TQuadrantPair& Q, const TFastFrame& P, bool Exact, TCounts& C) {
+// The samples of one axis decided one by one: surely beyond, or, where some
+// lane whose block reads the picture (Relevant) is undecided, beyond in
+// doubles. Mask[s] gets each sample's lanes.
+KNOB_AVX2 void DecideAxis(const TAxis8& A, const __m256d (&Base)[2], const double (&Offsets)[9],
+                          const float (&Above)[9], const float (&Below)[9], __m256i Relevant, __m256i (&Mask)[9]) {
+  __m256d beta[2], hb[2], closed[2];
   for (int h = 0; h < 2; ++h) {
-    K.Betax[h] = Boundary4(_mm256_add_pd(K.Bx[h], _mm256_set1_pd(Q.MidX)));
-    K.Betay[h] = Boundary4(_mm256_add_pd(K.By[h], _mm256_set1_pd(Q.MidY)));
+    beta[h] = _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(A.Beta) : _mm256_extractf128_ps(A.Beta, 1));
+    hb[h] = HalfUlp64x4(beta[h]);
+    closed[h] = _mm256_cmp_pd(beta[h], _mm256_setzero_pd(), _CMP_GT_OQ);
   }
-  const __m256i betaX = Convert(K.Betax[0], K.Betax[1]);
-  const __m256i betaY = Convert(K.Betay[0], K.Betay[1]);
-  // The lower column is B - 1 for B > 0, B for B < 0.
-  C.Lx = _mm256_add_epi32(betaX, _mm256_cmpgt_epi32(betaX, _mm256_setzero_si256()));
-  C.Ly = _mm256_add_epi32(betaY, _mm256_cmpgt_epi32(betaY, _mm256_setzero_si256()));
-  if (Exact) {
-    ExactCounts(K, Q, C);
-    return;
-  }
-
-  const __m256d scale = _mm256_set1_pd(FixedScale);
-  const __m256i Dx = Convert(_mm256_mul_pd(_mm256_sub_pd(K.Bx[0], K.Betax[0]), scale),
-                             _mm256_mul_pd(_mm256_sub_pd(K.Bx[1], K.Betax[1]), scale));
-  const __m256i Dy = Convert(_mm256_mul_pd(_mm256_sub_pd(K.By[0], K.Betay[0]), scale),
-                             _mm256_mul_pd(_mm256_sub_pd(K.By[1], K.Betay[1]), scale));
-  __m256i cx = _mm256_setzero_si256(), cxMaybe = cx, cy = cx, cyMaybe = cx, cxy = cx;
   for (int s = 0; s < 9; ++s) {
-    const __m256i ux = _mm256_cmpgt_epi32(Dx, _mm256_set1_epi32(Q.SureX[s]));
-    const __m256i uy = _mm256_cmpgt_epi32(Dy, _mm256_set1_epi32(Q.SureY[s]));
-    cx = _mm256_sub_epi32(cx, ux);
-    cy = _mm256_sub_epi32(cy, uy);
-    cxy = _mm256_sub_epi32(cxy, _mm256_and_si256(ux, uy));
-    cxMaybe = _mm256_sub_epi32(cxMaybe, _mm256_cmpgt_epi32(Dx, _mm256_set1_epi32(Q.MaybeX[s])));
-    cyMaybe = _mm256_sub_epi32(cyMaybe, _mm256_cmpgt_epi32(Dy, _mm256_set1_epi32(Q.MaybeY[s])));
+    const __m256 sure = _mm256_cmp_ps(A.D, _mm256_set1_ps(Above[s]), _CMP_GT_OQ);
+    const __m256 maybe = _mm256_cmp_ps(A.D, _mm256_set1_ps(Below[s]), _CMP_GT_OQ);
+    Mask[s] = _mm256_castps_si256(sure);
+    if (_mm256_testz_si256(_mm256_andnot_si256(Mask[s], _mm256_castps_si256(maybe)), Relevant)) continue;
+    Mask[s] = Narrow(Beyond4(Base[0], Offsets[s], beta[0], hb[0], closed[0]),
+                     Beyond4(Base[1], Offsets[s], beta[1], hb[1], closed[1]));
   }
-  const __m256i sure = _mm256_and_si256(_mm256_cmpeq_epi32(cx, cxMaybe), _mm256_cmpeq_epi32(cy, cyMaybe));
-  if (_mm256_movemask_epi8(sure) != -1) {
-    // Unsure lanes whose block lies wholly in the frame of fill colour come
-    // out as fill colour whatever the counts: only the others matter.
-    const __m256i lowX = _mm256_set1_epi32(-P.HalfW - 1), highX = _mm256_set1_epi32(P.HalfW);
-    const __m256i lowY = _mm256_set1_epi32(-P.HalfH - 1), highY = _mm256_set1_epi32(P.HalfH);
-    const __m256i reads = _mm256_andnot_si256(
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(lowX, C.Lx), _mm256_cmpgt_epi32(C.Lx, highX)),
-                        _mm256_or_si256(_mm256_cmpgt_epi32(lowY, C.Ly), _mm256_cmpgt_epi32(C.Ly, highY))),
-        _mm256_set1_epi32(-1));
-    if (_mm256_testz_si256(_mm256_andnot_si256(sure, _mm256_set1_epi32(-1)), reads) == 0) {
-      ExactCounts(K, Q, C);
-      return;
-    }
-  }
-  C.Cx = cx;
-  C.Cy = cy;
-  C.Cxy = cxy;
 }
 
-// Four pixels' averages from the 2 x 2 blocks starting at Index (four 32-bit
-// indices into the framed picture) with weight bytes Top and Bottom (per
-// 64-bit lane: the weights of the block's left and right pixel, three times,
-// then 0 for the top byte). A gather reads a block row as one 64-bit word;
-// shuffled to B0 B1 G0 G1 R0 R1 T0 T1, it meets its weights in pmaddubsw.
-KNOB_AVX2 inline __m256i Average4(const TFastFrame& P, __m128i Index, __m256i Top, __m256i Bottom) {
-  const auto* top = reinterpret_cast<const long long*>(P.Framed);
-  const auto* bottom = reinterpret_cast<const long long*>(P.Framed + P.FramedWidth);
-  const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
-                                              7, 8, 12, 9, 13, 10, 14, 11, 15);
-  const __m256i upper = _mm256_shuffle_epi8(_mm256_i32gather_epi64(top, Index, 4), interleave);
-  const __m256i lower = _mm256_shuffle_epi8(_mm256_i32gather_epi64(bottom, Index, 4), interleave);
-  const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(upper, Top), _mm256_maddubs_epi16(lower, Bottom));
+// The counts of a group with undecided samples, exactly: out of the way of
+// the common case, which never needs them.
+KNOB_AVX2 __attribute__((noinline)) void ExactCounts(const TFastFrame& P, const TRowPass& R, int T, const TAxis8& X,
+                                                     const TAxis8& Y, __m256i Relevant, __m256i& Cx, __m256i& Cy,
+                                                     __m256i& Cxy) {
+  const TQuadrantPair& Q = *R.G->Q;
+  __m256d bx[2], by[2];
+  ExactBases(P, R, T, bx, by);
+  __m256i mx[9], my[9];
+  DecideAxis(X, bx, Q.X, Q.AboveX, Q.BelowX, Relevant, mx);
+  DecideAxis(Y, by, Q.Y, Q.AboveY, Q.BelowY, Relevant, my);
+  Cx = Cy = Cxy = _mm256_setzero_si256();
+  for (int s = 0; s < 9; ++s) {
+    Cx = _mm256_sub_epi32(Cx, mx[s]);
+    Cy = _mm256_sub_epi32(Cy, my[s]);
+    Cxy = _mm256_sub_epi32(Cxy, _mm256_and_si256(mx[s], my[s]));
+  }
+}
+
+// The weights of a block as one word: top left, top right, bottom left,
+// bottom right in its bytes (each a count of samples, at most 9).
+KNOB_AVX2 inline __m256i PackWeights(__m256i Cx, __m256i Cy, __m256i Cxy) {
+  // w00 = 9 - cx - cy + cxy, w01 = cx - cxy, w10 = cy - cxy, w11 = cxy.
+  const __m256i w01 = _mm256_sub_epi32(Cx, Cxy);
+  const __m256i w10 = _mm256_sub_epi32(Cy, Cxy);
+  const __m256i w00 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(9), Cx), w10);
+  return _mm256_or_si256(_mm256_or_si256(w00, _mm256_slli_epi32(w01, 8)),
+                         _mm256_or_si256(_mm256_slli_epi32(w10, 16), _mm256_slli_epi32(Cxy, 24)));
+}
+
+// The weighted sums of one pair's two blocks, [near | far], each as B, G, R,
+// 0 in 32 bits. At is the near block's index, Weights holds the pair's packed
+// weights as dword K % 4 of both halves. The block's four pixels are loaded
+// as two 64-bit rows and shuffled to B00 B01 B10 B11 G00 ... R11, top bytes
+// last; the weights go in the same order, 0 for the top bytes, the reflected
+// block's top left pixel taking the bottom right weight, and so on.
+template <int K>
+KNOB_AVX2 inline __m256i PairSums(const std::uint32_t* Framed, std::ptrdiff_t Below, std::ptrdiff_t Mirror,
+                                  std::ptrdiff_t At, __m256i Weights) {
+  const std::uint32_t* near = Framed + At;
+  const std::uint32_t* far = Framed + (Mirror - At);
+  const __m128i a =
+      _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(near))),
+                                    reinterpret_cast<const double*>(near + Below)));
+  const __m128i b =
+      _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(far))),
+                                    reinterpret_cast<const double*>(far + Below)));
+  const __m256i pixels = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                          13, 2, 6, 10, 14, 3, 7, 11, 15);
+  constexpr char k = 4 * (K % 4);
+  const __m256i spread =
+      _mm256_setr_epi8(k, k + 1, k + 2, k + 3, k, k + 1, k + 2, k + 3, k, k + 1, k + 2, k + 3, -1, -1, -1, -1, k + 3,
+                       k + 2, k + 1, k, k + 3, k + 2, k + 1, k, k + 3, k + 2, k + 1, k, -1, -1, -1, -1);
+  const __m256i px = _mm256_shuffle_epi8(_mm256_set_m128i(b, a), pixels);
+  const __m256i products = _mm256_maddubs_epi16(px, _mm256_shuffle_epi8(Weights, spread));
+  return _mm256_madd_epi16(products, _mm256_set1_epi16(1));
+}
+
+// The averages of the eight pairs' blocks: Index the block of quadrant 1 (or
+// 2) in the framed picture, Weights its packed weights. Near gets the
+// quadrant 1 (2) pixels, Far the reflected ones, both in lane order.
+KNOB_AVX2 inline void Average(const TFastFrame& P, __m256i Index, __m256i Weights, __m256i& Near, __m256i& Far) {
+  const std::uint32_t* framed = P.Framed;
+  const std::ptrdiff_t below = P.FramedWidth;
+  const std::ptrdiff_t mirror = P.Mirror;
+  const __m128i first = _mm256_castsi256_si128(Index), second = _mm256_extracti128_si256(Index, 1);
+  const auto i01 = _mm_cvtsi128_si64(first), i23 = _mm_extract_epi64(first, 1);
+  const auto i45 = _mm_cvtsi128_si64(second), i67 = _mm_extract_epi64(second, 1);
+  const auto low = [](long long Two) { return static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(Two)); };
+  const auto high = [](long long Two) { return static_cast<std::ptrdiff_t>(Two >> 32); };
+  const __m256i w0123 = _mm256_permute2x128_si256(Weights, Weights, 0x00);
+  const __m256i w4567 = _mm256_permute2x128_si256(Weights, Weights, 0x11);
+  const __m256i s0 = PairSums<0>(framed, below, mirror, low(i01), w0123);
+  const __m256i s1 = PairSums<1>(framed, below, mirror, high(i01), w0123);
+  const __m256i s2 = PairSums<2>(framed, below, mirror, low(i23), w0123);
+  const __m256i s3 = PairSums<3>(framed, below, mirror, high(i23), w0123);
+  const __m256i s4 = PairSums<4>(framed, below, mirror, low(i45), w4567);
+  const __m256i s5 = PairSums<5>(framed, below, mirror, high(i45), w4567);
+  const __m256i s6 = PairSums<6>(framed, below, mirror, low(i67), w4567);
+  const __m256i s7 = PairSums<7>(framed, below, mirror, high(i67), w4567);
   // Sums up to 2295 divided by 9, rounded down: (x * 7282) >> 16 is x / 9
   // for every x up to 2295 (the error x * 3.4e-6 stays below 1/9).
-  return _mm256_mulhi_epu16(sum, _mm256_set1_epi16(7282));
-}
-
-// Weight bytes for Average4 from 16-bit weight pairs (left | right << 8) in
-// eight 32-bit lanes: the pairs of lanes 0, 1, 4, 5 (First) or 2, 3, 6, 7.
-KNOB_AVX2 inline __m256i Spread(__m256i Pairs, bool First) {
-  const __m256i first = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, -1, -1, 4, 5, 4, 5, 4, 5, -1, -1, 0, 1, 0, 1, 0, 1, -1, -1,
-                                         4, 5, 4, 5, 4, 5, -1, -1);
-  const __m256i second = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, -1, -1, 12, 13, 12, 13, 12, 13, -1, -1, 8, 9, 8, 9, 8, 9,
-                                          -1, -1, 12, 13, 12, 13, 12, 13, -1, -1);
-  return _mm256_shuffle_epi8(Pairs, First ? first : second);
-}
-
-// Eight pixels, in lane order, from eight blocks and their weights.
-KNOB_AVX2 inline __m256i Average8(const TFastFrame& P, __m256i Index, __m256i Top, __m256i Bottom) {
-  // Lanes 0, 1, 4, 5 and 2, 3, 6, 7 go together: pmaddubsw's results of the
-  // two then pack (packus works per 128 bits) straight into lane order.
-  const __m256i grouped = _mm256_permute4x64_epi64(Index, 0xD8);
-  const __m256i a = Average4(P, _mm256_castsi256_si128(grouped), Spread(Top, true), Spread(Bottom, true));
-  const __m256i b = Average4(P, _mm256_extracti128_si256(grouped, 1), Spread(Top, false), Spread(Bottom, false));
-  return _mm256_packus_epi16(a, b);
+  const __m256i ninth = _mm256_set1_epi16(7282);
+  const __m256i p01 = _mm256_mulhi_epu16(_mm256_packus_epi32(s0, s1), ninth); // near 0, 1 | far 0, 1
+  const __m256i p23 = _mm256_mulhi_epu16(_mm256_packus_epi32(s2, s3), ninth);
+  const __m256i p45 = _mm256_mulhi_epu16(_mm256_packus_epi32(s4, s5), ninth);
+  const __m256i p67 = _mm256_mulhi_epu16(_mm256_packus_epi32(s6, s7), ninth);
+  const __m256i p0123 = _mm256_packus_epi16(p01, p23); // near 0-3 | far 0-3
+  const __m256i p4567 = _mm256_packus_epi16(p45, p67);
+  Near = _mm256_permute2x128_si256(p0123, p4567, 0x20);
+  Far = _mm256_permute2x128_si256(p0123, p4567, 0x31);
 }
 
 KNOB_AVX2 inline __m256i Reversed(__m256i V) {
@@ -253,60 +310,49 @@ KNOB_AVX2 inline void Store(std::uint32_t* Row, int H, int T, bool Rising, __m25
   for (int i = 0; T + i <= H; ++i) Row[Rising ? H + T + i : H - T - i] = lanes[i];
 }
 
-struct TRowPass {
-  const TQuadrantPair* Q;
-  double DC, DS;
-  bool ExactSums, ExactCounts;
-  bool First; // quadrants 1 and 3; else 2 and 4
-};
-
 // Pixels t to t + 7 of one row and one pair of quadrants.
-KNOB_AVX2 void Chunk(const TFastFrame& P, const TRowPass& R, int T, std::uint32_t* Below, std::uint32_t* Above,
-                     bool CentreRow) {
-  TChunk k;
+KNOB_AVX2 inline void Group(const TFastFrame& P, const TFrameConstants& K, const TRowPass& R, int T,
+                            std::uint32_t* Below, std::uint32_t* Above) {
+  const TGroupConstants& G = *R.G;
   // Quadrants 1 and 3: bx = TC + DS, by = DC - TS; 2 and 4: bx = DS - TC,
   // by = DC + TS (quadrants 3 and 4 are the negatives).
-  const __m256d flipT = R.First ? _mm256_setzero_pd() : SignMask();
-  const __m256d flipS = R.First ? SignMask() : _mm256_setzero_pd();
-  const __m256d dc = _mm256_set1_pd(R.DC), ds = _mm256_set1_pd(R.DS);
-  __m256d outside = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  const __m256d farX = _mm256_set1_pd(P.HalfW + 2), farY = _mm256_set1_pd(P.HalfH + 2);
-  for (int h = 0; h < 2; ++h) {
-    const __m256d tc = _mm256_xor_pd(_mm256_loadu_pd(P.TC + T + 4 * h), flipT);
-    const __m256d ts = _mm256_xor_pd(_mm256_loadu_pd(P.TS + T + 4 * h), flipS);
-    k.Bx[h] = R.ExactSums ? ExtendedSum4(ds, tc) : _mm256_add_pd(ds, tc);
-    k.By[h] = R.ExactSums ? ExtendedSum4(dc, ts) : _mm256_add_pd(dc, ts);
-    // As in the portable engine: far from the picture, a pair is fill colour.
-    outside = _mm256_and_pd(outside, _mm256_or_pd(_mm256_cmp_pd(_mm256_and_pd(k.Bx[h], AbsMask()), farX, _CMP_GT_OQ),
-                                                  _mm256_cmp_pd(_mm256_and_pd(k.By[h], AbsMask()), farY, _CMP_GT_OQ)));
-  }
+  const __m256 flip = _mm256_set1_ps(-0.0f);
+  const __m256 tc = _mm256_loadu_ps(P.TCf + T);
+  const __m256 ts = _mm256_loadu_ps(P.TSf + T);
+  const __m256 bx = _mm256_add_ps(R.DS, R.First ? tc : _mm256_xor_ps(tc, flip));
+  const __m256 by = _mm256_add_ps(R.DC, R.First ? _mm256_xor_ps(ts, flip) : ts);
+  // As in the portable engine: a pair whose base lies this far from the
+  // picture's centre is fill colour, and its reflection too.
+  const __m256 outside = _mm256_or_ps(_mm256_cmp_ps(_mm256_and_ps(bx, AbsMaskF()), K.FarX, _CMP_GT_OQ),
+                                      _mm256_cmp_ps(_mm256_and_ps(by, AbsMaskF()), K.FarY, _CMP_GT_OQ));
   __m256i near, far;
-  if (_mm256_movemask_pd(outside) == 0xF) {
-    near = far = _mm256_set1_epi32(static_cast<int>(P.Fill));
+  if (_mm256_movemask_ps(outside) == 0xFF) {
+    near = far = K.Fill;
   } else {
-    TCounts c;
-    Count(k, *R.Q, P, R.ExactCounts, c);
-    // Weights of the block's pixels, [row][column]: w00 = 9 - cx - cy + cxy,
-    // w01 = cx - cxy, w10 = cy - cxy, w11 = cxy.
-    const __m256i w01 = _mm256_sub_epi32(c.Cx, c.Cxy);
-    const __m256i w10 = _mm256_sub_epi32(c.Cy, c.Cxy);
-    const __m256i w00 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(9), c.Cx), w10);
-    const __m256i w11 = c.Cxy;
-    const __m256i nearTop = _mm256_or_si256(w00, _mm256_slli_epi32(w01, 8));
-    const __m256i nearBottom = _mm256_or_si256(w10, _mm256_slli_epi32(w11, 8));
-    // The reflected block: its top row and left column take the others' weights.
-    const __m256i farTop = _mm256_or_si256(w11, _mm256_slli_epi32(w10, 8));
-    const __m256i farBottom = _mm256_or_si256(w01, _mm256_slli_epi32(w00, 8));
-    const __m256i x =
-        _mm256_min_epi32(_mm256_max_epi32(c.Lx, _mm256_set1_epi32(-P.HalfW - 2)), _mm256_set1_epi32(P.HalfW + 1));
-    const __m256i y =
-        _mm256_min_epi32(_mm256_max_epi32(c.Ly, _mm256_set1_epi32(-P.HalfH - 2)), _mm256_set1_epi32(P.HalfH + 1));
-    const __m256i index = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(P.Centre)),
-                                                            _mm256_mullo_epi32(y, _mm256_set1_epi32(P.FramedWidth))),
-                                           x);
-    const __m256i mirrored = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(P.Mirror)), index);
-    near = Average8(P, index, nearTop, nearBottom);
-    far = Average8(P, mirrored, farTop, farBottom);
+    TAxis8 x = Place(bx, G.MidX);
+    TAxis8 y = Place(by, G.MidY);
+    __m256i cx = _mm256_setzero_si256(), cy = cx, cxy = cx;
+#pragma GCC unroll 9
+    for (int s = 0; s < 9; ++s) {
+      const __m256i ux = _mm256_castps_si256(_mm256_cmp_ps(x.D, G.AboveX[s], _CMP_GT_OQ));
+      const __m256i uy = _mm256_castps_si256(_mm256_cmp_ps(y.D, G.AboveY[s], _CMP_GT_OQ));
+      cx = _mm256_sub_epi32(cx, ux);
+      cy = _mm256_sub_epi32(cy, uy);
+      cxy = _mm256_sub_epi32(cxy, _mm256_and_si256(ux, uy));
+    }
+    x.Count = cx;
+    y.Count = cy;
+    // Lanes whose block lies wholly in the frame of fill colour come out as
+    // fill colour whatever the counts; only the others need certainty.
+    const __m256i outX = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsX, x.Low), _mm256_cmpgt_epi32(x.Low, K.HalfW));
+    const __m256i outY = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsY, y.Low), _mm256_cmpgt_epi32(y.Low, K.HalfH));
+    const __m256i reads = _mm256_andnot_si256(_mm256_or_si256(outX, outY), _mm256_set1_epi32(-1));
+    const __m256i undecided = _mm256_or_si256(Undecided(x, G.RankX), Undecided(y, G.RankY));
+    if (R.Exact || !_mm256_testz_si256(undecided, reads)) ExactCounts(P, R, T, x, y, reads, cx, cy, cxy);
+    const __m256i lx = _mm256_min_epi32(_mm256_max_epi32(x.Low, K.ClampX), K.ClampX1);
+    const __m256i ly = _mm256_min_epi32(_mm256_max_epi32(y.Low, K.ClampY), K.ClampY1);
+    const __m256i index = _mm256_add_epi32(_mm256_add_epi32(K.Centre, _mm256_mullo_epi32(ly, K.FramedWidth)), lx);
+    Average(P, index, PackWeights(cx, cy, cxy), near, far);
   }
   const int H = P.H;
   if (R.First) {
@@ -315,23 +361,63 @@ KNOB_AVX2 void Chunk(const TFastFrame& P, const TRowPass& R, int T, std::uint32_
   } else {
     // Quadrant 2 comes after 3 here, not before: on the centre row, where
     // the two write the same pixels, it is left out.
-    if (!CentreRow) Store(Below, H, T, false, near);
+    if (!R.CentreRow) Store(Below, H, T, false, near);
     Store(Above, H, T, true, far); // quadrant 4
   }
 }
 
+KNOB_AVX2 void Prepare(const TFastFrame& P, TFrameConstants& K) {
+  for (int pair = 0; pair < 2; ++pair) {
+    const TQuadrantPair& q = P.Pairs[pair];
+    TGroupConstants& g = K.Pairs[pair];
+    g.Q = &q;
+    g.MidX = _mm256_set1_ps(static_cast<float>(q.MidX));
+    g.MidY = _mm256_set1_ps(static_cast<float>(q.MidY));
+    for (int s = 0; s < 9; ++s) {
+      g.AboveX[s] = _mm256_set1_ps(q.AboveX[s]);
+      g.AboveY[s] = _mm256_set1_ps(q.AboveY[s]);
+    }
+    for (int h = 0; h < 2; ++h) {
+      g.RankX[h] = _mm256_load_ps(q.BelowRankX + 8 * h);
+      g.RankY[h] = _mm256_load_ps(q.BelowRankY + 8 * h);
+    }
+  }
+  K.FarX = _mm256_set1_ps(static_cast<float>(P.HalfW + 2.5));
+  K.FarY = _mm256_set1_ps(static_cast<float>(P.HalfH + 2.5));
+  K.ReadsX = _mm256_set1_epi32(-P.HalfW - 1);
+  K.ReadsY = _mm256_set1_epi32(-P.HalfH - 1);
+  K.HalfW = _mm256_set1_epi32(P.HalfW);
+  K.HalfH = _mm256_set1_epi32(P.HalfH);
+  K.ClampX = _mm256_set1_epi32(-P.HalfW - 2);
+  K.ClampY = _mm256_set1_epi32(-P.HalfH - 2);
+  K.ClampX1 = _mm256_set1_epi32(P.HalfW + 1);
+  K.ClampY1 = _mm256_set1_epi32(P.HalfH + 1);
+  K.Centre = _mm256_set1_epi32(static_cast<int>(P.Centre));
+  K.FramedWidth = _mm256_set1_epi32(P.FramedWidth);
+  K.Fill = _mm256_set1_epi32(static_cast<int>(P.Fill));
+}
+
 KNOB_AVX2 void Render(const TFrame& F) {
   const TFastFrame& P = PrepareFastFrame(F);
+  TFrameConstants k;
+  Prepare(P, k);
   const int H = P.H;
-  // Within a 2^-30 of a quarter turn nearly every pixel has samples closer to
-  // an edge than fixed point can tell: count in doubles from the start.
-  const bool exactCounts = std::fabs(F.C) < 0x1p-30 || std::fabs(F.S) < 0x1p-30;
+  // Within 2^-30 of a quarter turn nearly every pixel has undecided samples.
+  const bool exact = std::fabs(F.C) < 0x1p-30 || std::fabs(F.S) < 0x1p-30;
   for (int d = 0; d <= H; ++d) {
     std::uint32_t* below = RowOf(F.TargetRow0, F.TargetStride, H + d);
     std::uint32_t* above = RowOf(F.TargetRow0, F.TargetStride, H - d);
     for (int pair = 0; pair < 2; ++pair) {
-      const TRowPass r{&P.Pairs[pair], P.TC[d], P.TS[d], P.ExactSums[d] != 0, exactCounts, pair == 0};
-      for (int t = 0; t <= H; t += 8) Chunk(P, r, t, below, above, d == 0);
+      const TRowPass r{&k.Pairs[pair],
+                       _mm256_set1_ps(static_cast<float>(P.TC[d])),
+                       _mm256_set1_ps(static_cast<float>(P.TS[d])),
+                       P.TC[d],
+                       P.TS[d],
+                       P.ExactSums[d] != 0,
+                       pair == 0,
+                       d == 0,
+                       exact};
+      for (int t = 0; t <= H; t += 8) Group(P, k, r, t, below, above);
     }
   }
 }

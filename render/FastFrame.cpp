@@ -17,6 +17,8 @@ namespace {
 struct TBuffers {
   std::vector<double> TC;
   std::vector<double> TS;
+  std::vector<float> TCf;
+  std::vector<float> TSf;
   std::vector<std::uint8_t> ExactSums;
   std::vector<std::uint32_t> Framed;
   TFastFrame Frame;
@@ -47,7 +49,27 @@ bool FitsIn64Bits(double Smallest, double Largest, double a) {
   return ExponentOf(Largest) - e <= 10 && e - ExponentOf(Smallest) <= 10;
 }
 
-void PreparePair(TQuadrantPair& P, const TSampleOffset (&Offsets)[9]) {
+// The float thresholds of one axis: a sample at offset o is surely beyond
+// the boundary when the float distance D exceeds -o + Tolerance, surely not
+// when D is at most -o - Tolerance; rounded outwards to float.
+void PrepareAxis(const double (&Offsets)[9], double Tolerance, float (&Above)[9], float (&Below)[9],
+                 float (&BelowRank)[16]) {
+  int order[9];
+  for (int s = 0; s < 9; ++s) {
+    const double above = -Offsets[s] + Tolerance;
+    const double below = -Offsets[s] - Tolerance;
+    Above[s] = static_cast<float>(above);
+    if (Above[s] < above) Above[s] = std::nextafter(Above[s], INFINITY);
+    Below[s] = static_cast<float>(below);
+    if (Below[s] > below) Below[s] = std::nextafter(Below[s], -INFINITY);
+    order[s] = s;
+  }
+  std::sort(order, order + 9, [&](int a, int b) { return Above[a] < Above[b]; });
+  std::fill(BelowRank, BelowRank + 16, INFINITY);
+  for (int n = 8; n >= 0; --n) BelowRank[n] = std::min(BelowRank[n + 1], Below[order[n]]);
+}
+
+void PreparePair(TQuadrantPair& P, const TSampleOffset (&Offsets)[9], double Tolerance) {
   for (int s = 0; s < 9; ++s) {
     P.X[s] = Offsets[s].x;
     P.Y[s] = Offsets[s].y;
@@ -56,14 +78,8 @@ void PreparePair(TQuadrantPair& P, const TSampleOffset (&Offsets)[9]) {
   const auto [minY, maxY] = std::minmax_element(P.Y, P.Y + 9);
   P.MidX = (*minX + *maxX) / 2;
   P.MidY = (*minY + *maxY) / 2;
-  for (int s = 0; s < 9; ++s) {
-    const auto ox = static_cast<std::int32_t>(std::llround(P.X[s] * FixedScale)); // |offset| < 1
-    const auto oy = static_cast<std::int32_t>(std::llround(P.Y[s] * FixedScale));
-    P.SureX[s] = 1 - ox;
-    P.MaybeX[s] = -2 - ox;
-    P.SureY[s] = 1 - oy;
-    P.MaybeY[s] = -2 - oy;
-  }
+  PrepareAxis(P.X, Tolerance, P.AboveX, P.BelowX, P.BelowRankX);
+  PrepareAxis(P.Y, Tolerance, P.AboveY, P.BelowY, P.BelowRankY);
 }
 
 } // namespace
@@ -88,6 +104,23 @@ const TFastFrame& PrepareFastFrame(const TFrame& F) {
   std::fill(ts + H + 1, ts + P.Padded, 0.0);
   P.TC = tc;
   P.TS = ts;
+  float* tcf = Grown(b.TCf, static_cast<std::size_t>(P.Padded));
+  float* tsf = Grown(b.TSf, static_cast<std::size_t>(P.Padded));
+  for (int t = 0; t < P.Padded; ++t) {
+    tcf[t] = static_cast<float>(tc[t]);
+    tsf[t] = static_cast<float>(ts[t]);
+  }
+  P.TCf = tcf;
+  P.TSf = tsf;
+  // A base position A + B (|A|, |B| <= H, the products of d and t with the
+  // sine or cosine) summed as floats from A and B rounded to float errs by
+  // at most 2^-24 (|A| + |B| + |A + B|) <= 2^-22 H, and the exact base by
+  // 2^-53 of itself more; the distance from an integer boundary, below 2,
+  // rounded to float adds 2^-23. The margin of 2^-30 beyond that keeps every
+  // sure decision at least 2^-31 from the boundary, far more than half a
+  // 64-bit unit of any boundary (at most 2^-49), so no rounding of the
+  // extended sum can undo it.
+  P.Tolerance = 0x1p-22 * H * 1.001 + 0x1p-23 + 0x1p-30;
 
   // Row d sums DS with +-TC[t] and DC with +-TS[t], t = 1 to H.
   std::uint8_t* exact = Grown(b.ExactSums, static_cast<std::size_t>(H + 1));
@@ -116,8 +149,8 @@ const TFastFrame& PrepareFastFrame(const TFrame& F) {
   P.Centre = static_cast<std::ptrdiff_t>(P.HalfH + 2) * P.FramedWidth + P.HalfW + 2;
   P.Mirror = 2 * P.Centre - P.FramedWidth - 1;
 
-  PreparePair(P.Pairs[0], F.Offsets[0]);
-  PreparePair(P.Pairs[1], F.Offsets[1]);
+  PreparePair(P.Pairs[0], F.Offsets[0], P.Tolerance);
+  PreparePair(P.Pairs[1], F.Offsets[1], P.Tolerance);
   return P;
 }
 

@@ -35,10 +35,6 @@
 
 namespace render {
 
-// Fixed-point positions of the SIMD engines: offsets from a boundary in
-// units of 2^-28 pixel, as 32-bit integers.
-inline constexpr double FixedScale = 0x1p28;
-
 // One pair of quadrants: 1 and 3 (Pairs[0]) or 2 and 4 (Pairs[1]).
 struct TQuadrantPair {
   // The sample offsets of quadrant 1 (or 2); quadrant 3's (4's) are their
@@ -49,16 +45,20 @@ struct TQuadrantPair {
   // to a pixel's base position, the middle of its samples' span.
   double MidX = 0;
   double MidY = 0;
-  // For s = 1 to 8, with O the offset rounded to a multiple of 2^-28 and D
-  // the base position's distance from the boundary rounded likewise: the
-  // sample surely lies beyond the boundary if D > Sure[s], surely not if
-  // D <= Maybe[s], and may lie on either side otherwise (the two roundings
-  // err by less than 1.01 units together). Sample 0 lies on the base
-  // position itself and is decided exactly.
-  std::int32_t SureX[9] = {};
-  std::int32_t MaybeX[9] = {};
-  std::int32_t SureY[9] = {};
-  std::int32_t MaybeY[9] = {};
+  // For the SIMD engines, which first place pixels in single precision: a
+  // pixel whose base position lies D from the boundary, D in floats within
+  // TFastFrame::Tolerance of the exact distance, has sample s surely beyond
+  // the boundary if D > AboveX[s], surely not if D <= BelowX[s], and may lie
+  // on either side in between.
+  float AboveX[9] = {};
+  float BelowX[9] = {};
+  float AboveY[9] = {};
+  float BelowY[9] = {};
+  // With n samples surely beyond (those with the n smallest Above), one of
+  // the others is undecided exactly if D > BelowRankX[n]: the smallest Below
+  // among them (+inf for n = 9).
+  alignas(32) float BelowRankX[16] = {};
+  alignas(32) float BelowRankY[16] = {};
 };
 
 struct TFastFrame {
@@ -70,6 +70,11 @@ struct TFastFrame {
   const double* TC = nullptr;
   const double* TS = nullptr;
   int Padded = 0;
+  // The same rounded to float, and how far a base position summed from them
+  // in floats, less a boundary, can lie from the exact distance, at most.
+  const float* TCf = nullptr;
+  const float* TSf = nullptr;
+  double Tolerance = 0;
   // Per row d: whether the base positions' sums need ExtendedSum, or are
   // plain double sums (all operands of the row at most 2^10 apart).
   const std::uint8_t* ExactSums = nullptr;

@@ -28,6 +28,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 
 #define KNOB_AVX2 __attribute__((target("avx2")))
@@ -200,23 +201,51 @@ KNOB_AVX2 void DecideAxis(const TAxis8& A, const __m256d (&Base)[2], const doubl
   }
 }
 
+struct TCounts {
+  __m256i X, Y, Both; // samples beyond the boundary in x, in y, in both
+};
+
+// The base positions of a group in floats. Quadrants 1 and 3: bx = TC + DS,
+// by = DC - TS; 2 and 4: bx = DS - TC, by = DC + TS (quadrants 3 and 4 are
+// the negatives).
+KNOB_AVX2 inline void FloatBases(const TFastFrame& P, const TRowPass& R, int T, __m256& X, __m256& Y) {
+  const __m256 flip = _mm256_set1_ps(-0.0f);
+  const __m256 tc = _mm256_loadu_ps(P.TCf + T);
+  const __m256 ts = _mm256_loadu_ps(P.TSf + T);
+  X = _mm256_add_ps(R.DS, R.First ? tc : _mm256_xor_ps(tc, flip));
+  Y = _mm256_add_ps(R.DC, R.First ? _mm256_xor_ps(ts, flip) : ts);
+}
+
+// Lanes whose block reads the picture: the others lie wholly in the frame of
+// fill colour and come out as fill colour whatever the counts.
+KNOB_AVX2 inline __m256i Reads(const TFrameConstants& K, const TAxis8& X, const TAxis8& Y) {
+  const __m256i outX = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsX, X.Low), _mm256_cmpgt_epi32(X.Low, K.HalfW));
+  const __m256i outY = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsY, Y.Low), _mm256_cmpgt_epi32(Y.Low, K.HalfH));
+  return _mm256_andnot_si256(_mm256_or_si256(outX, outY), _mm256_set1_epi32(-1));
+}
+
 // The counts of a group with undecided samples, exactly: out of the way of
-// the common case, which never needs them.
-KNOB_AVX2 __attribute__((noinline)) void ExactCounts(const TFastFrame& P, const TRowPass& R, int T, const TAxis8& X,
-                                                     const TAxis8& Y, __m256i Relevant, __m256i& Cx, __m256i& Cy,
-                                                     __m256i& Cxy) {
+// the common case, which never needs them, and placing the pixels afresh.
+KNOB_AVX2 __attribute__((noinline)) TCounts ExactCounts(const TFastFrame& P, const TFrameConstants& K,
+                                                        const TRowPass& R, int T) {
   const TQuadrantPair& Q = *R.G->Q;
+  __m256 fx, fy;
+  FloatBases(P, R, T, fx, fy);
+  const TAxis8 x = Place(fx, R.G->MidX);
+  const TAxis8 y = Place(fy, R.G->MidY);
+  const __m256i reads = Reads(K, x, y);
   __m256d bx[2], by[2];
   ExactBases(P, R, T, bx, by);
   __m256i mx[9], my[9];
-  DecideAxis(X, bx, Q.X, Q.AboveX, Q.BelowX, Relevant, mx);
-  DecideAxis(Y, by, Q.Y, Q.AboveY, Q.BelowY, Relevant, my);
-  Cx = Cy = Cxy = _mm256_setzero_si256();
+  DecideAxis(x, bx, Q.X, Q.AboveX, Q.BelowX, reads, mx);
+  DecideAxis(y, by, Q.Y, Q.AboveY, Q.BelowY, reads, my);
+  TCounts c{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
   for (int s = 0; s < 9; ++s) {
-    Cx = _mm256_sub_epi32(Cx, mx[s]);
-    Cy = _mm256_sub_epi32(Cy, my[s]);
-    Cxy = _mm256_sub_epi32(Cxy, _mm256_and_si256(mx[s], my[s]));
+    c.X = _mm256_sub_epi32(c.X, mx[s]);
+    c.Y = _mm256_sub_epi32(c.Y, my[s]);
+    c.Both = _mm256_sub_epi32(c.Both, _mm256_and_si256(mx[s], my[s]));
   }
+  return c;
 }
 
 // The weights of a block as one word: top left, top right, bottom left,
@@ -237,16 +266,15 @@ KNOB_AVX2 inline __m256i PackWeights(__m256i Cx, __m256i Cy, __m256i Cxy) {
 // last; the weights go in the same order, 0 for the top bytes, the reflected
 // block's top left pixel taking the bottom right weight, and so on.
 template <int K>
-KNOB_AVX2 inline __m256i PairSums(const std::uint32_t* Framed, std::ptrdiff_t Below, std::ptrdiff_t Mirror,
-                                  std::ptrdiff_t At, __m256i Weights) {
-  const std::uint32_t* near = Framed + At;
-  const std::uint32_t* far = Framed + (Mirror - At);
+KNOB_AVX2 inline __m256i PairSums(const std::uint32_t* const (&Rows)[4], std::ptrdiff_t At, __m256i Weights) {
+  // Rows: the near blocks' top and bottom rows from index 0, and the far
+  // blocks' from index 0 backwards.
   const __m128i a =
-      _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(near))),
-                                    reinterpret_cast<const double*>(near + Below)));
+      _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Rows[0] + At))),
+                                    reinterpret_cast<const double*>(Rows[1] + At)));
   const __m128i b =
-      _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(far))),
-                                    reinterpret_cast<const double*>(far + Below)));
+      _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Rows[2] - At))),
+                                    reinterpret_cast<const double*>(Rows[3] - At)));
   const __m256i pixels = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
                                           13, 2, 6, 10, 14, 3, 7, 11, 15);
   constexpr char k = 4 * (K % 4);
@@ -262,9 +290,8 @@ KNOB_AVX2 inline __m256i PairSums(const std::uint32_t* Framed, std::ptrdiff_t Be
 // 2) in the framed picture, Weights its packed weights. Near gets the
 // quadrant 1 (2) pixels, Far the reflected ones, both in lane order.
 KNOB_AVX2 inline void Average(const TFastFrame& P, __m256i Index, __m256i Weights, __m256i& Near, __m256i& Far) {
-  const std::uint32_t* framed = P.Framed;
-  const std::ptrdiff_t below = P.FramedWidth;
-  const std::ptrdiff_t mirror = P.Mirror;
+  const std::uint32_t* const rows[4] = {P.Framed, P.Framed + P.FramedWidth, P.Framed + P.Mirror,
+                                        P.Framed + P.Mirror + P.FramedWidth};
   const __m128i first = _mm256_castsi256_si128(Index), second = _mm256_extracti128_si256(Index, 1);
   const auto i01 = _mm_cvtsi128_si64(first), i23 = _mm_extract_epi64(first, 1);
   const auto i45 = _mm_cvtsi128_si64(second), i67 = _mm_extract_epi64(second, 1);
@@ -272,14 +299,14 @@ KNOB_AVX2 inline void Average(const TFastFrame& P, __m256i Index, __m256i Weight
   const auto high = [](long long Two) { return static_cast<std::ptrdiff_t>(Two >> 32); };
   const __m256i w0123 = _mm256_permute2x128_si256(Weights, Weights, 0x00);
   const __m256i w4567 = _mm256_permute2x128_si256(Weights, Weights, 0x11);
-  const __m256i s0 = PairSums<0>(framed, below, mirror, low(i01), w0123);
-  const __m256i s1 = PairSums<1>(framed, below, mirror, high(i01), w0123);
-  const __m256i s2 = PairSums<2>(framed, below, mirror, low(i23), w0123);
-  const __m256i s3 = PairSums<3>(framed, below, mirror, high(i23), w0123);
-  const __m256i s4 = PairSums<4>(framed, below, mirror, low(i45), w4567);
-  const __m256i s5 = PairSums<5>(framed, below, mirror, high(i45), w4567);
-  const __m256i s6 = PairSums<6>(framed, below, mirror, low(i67), w4567);
-  const __m256i s7 = PairSums<7>(framed, below, mirror, high(i67), w4567);
+  const __m256i s0 = PairSums<0>(rows, low(i01), w0123);
+  const __m256i s1 = PairSums<1>(rows, high(i01), w0123);
+  const __m256i s2 = PairSums<2>(rows, low(i23), w0123);
+  const __m256i s3 = PairSums<3>(rows, high(i23), w0123);
+  const __m256i s4 = PairSums<4>(rows, low(i45), w4567);
+  const __m256i s5 = PairSums<5>(rows, high(i45), w4567);
+  const __m256i s6 = PairSums<6>(rows, low(i67), w4567);
+  const __m256i s7 = PairSums<7>(rows, high(i67), w4567);
   // Sums up to 2295 divided by 9, rounded down: (x * 7282) >> 16 is x / 9
   // for every x up to 2295 (the error x * 3.4e-6 stays below 1/9).
   const __m256i ninth = _mm256_set1_epi16(7282);
@@ -298,7 +325,7 @@ KNOB_AVX2 inline __m256i Reversed(__m256i V) {
 }
 
 // Stores eight pixels of t = T to T + 7 at Row[H + t] (Rising) or Row[H - t],
-// only those with t <= H.
+// only those with t <= H (fewer only in frames less than 15 pixels wide).
 KNOB_AVX2 inline void Store(std::uint32_t* Row, int H, int T, bool Rising, __m256i Pixels) {
   if (T + 7 <= H) {
     if (Rising) _mm256_storeu_si256(reinterpret_cast<__m256i*>(Row + H + T), Pixels);
@@ -310,50 +337,47 @@ KNOB_AVX2 inline void Store(std::uint32_t* Row, int H, int T, bool Rising, __m25
   for (int i = 0; T + i <= H; ++i) Row[Rising ? H + T + i : H - T - i] = lanes[i];
 }
 
-// Pixels t to t + 7 of one row and one pair of quadrants.
-KNOB_AVX2 inline void Group(const TFastFrame& P, const TFrameConstants& K, const TRowPass& R, int T,
-                            std::uint32_t* Below, std::uint32_t* Above) {
+// Where the samples of pairs t to t + 7 of a row fall: per lane the index of
+// the quadrant 1 (or 2) block in the framed picture and its packed weights.
+KNOB_AVX2 inline void Classify(const TFastFrame& P, const TFrameConstants& K, const TRowPass& R, int T, __m256i& Index,
+                               __m256i& Weights) {
   const TGroupConstants& G = *R.G;
-  // Quadrants 1 and 3: bx = TC + DS, by = DC - TS; 2 and 4: bx = DS - TC,
-  // by = DC + TS (quadrants 3 and 4 are the negatives).
-  const __m256 flip = _mm256_set1_ps(-0.0f);
-  const __m256 tc = _mm256_loadu_ps(P.TCf + T);
-  const __m256 ts = _mm256_loadu_ps(P.TSf + T);
-  const __m256 bx = _mm256_add_ps(R.DS, R.First ? tc : _mm256_xor_ps(tc, flip));
-  const __m256 by = _mm256_add_ps(R.DC, R.First ? _mm256_xor_ps(ts, flip) : ts);
-  // As in the portable engine: a pair whose base lies this far from the
-  // picture's centre is fill colour, and its reflection too.
-  const __m256 outside = _mm256_or_ps(_mm256_cmp_ps(_mm256_and_ps(bx, AbsMaskF()), K.FarX, _CMP_GT_OQ),
-                                      _mm256_cmp_ps(_mm256_and_ps(by, AbsMaskF()), K.FarY, _CMP_GT_OQ));
-  __m256i near, far;
-  if (_mm256_movemask_ps(outside) == 0xFF) {
-    near = far = K.Fill;
-  } else {
-    TAxis8 x = Place(bx, G.MidX);
-    TAxis8 y = Place(by, G.MidY);
-    __m256i cx = _mm256_setzero_si256(), cy = cx, cxy = cx;
+  __m256 bx, by;
+  FloatBases(P, R, T, bx, by);
+  TAxis8 x = Place(bx, G.MidX);
+  TAxis8 y = Place(by, G.MidY);
+  __m256i cx = _mm256_setzero_si256(), cy = cx, cxy = cx;
 #pragma GCC unroll 9
-    for (int s = 0; s < 9; ++s) {
-      const __m256i ux = _mm256_castps_si256(_mm256_cmp_ps(x.D, G.AboveX[s], _CMP_GT_OQ));
-      const __m256i uy = _mm256_castps_si256(_mm256_cmp_ps(y.D, G.AboveY[s], _CMP_GT_OQ));
-      cx = _mm256_sub_epi32(cx, ux);
-      cy = _mm256_sub_epi32(cy, uy);
-      cxy = _mm256_sub_epi32(cxy, _mm256_and_si256(ux, uy));
-    }
-    x.Count = cx;
-    y.Count = cy;
-    // Lanes whose block lies wholly in the frame of fill colour come out as
-    // fill colour whatever the counts; only the others need certainty.
-    const __m256i outX = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsX, x.Low), _mm256_cmpgt_epi32(x.Low, K.HalfW));
-    const __m256i outY = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsY, y.Low), _mm256_cmpgt_epi32(y.Low, K.HalfH));
-    const __m256i reads = _mm256_andnot_si256(_mm256_or_si256(outX, outY), _mm256_set1_epi32(-1));
-    const __m256i undecided = _mm256_or_si256(Undecided(x, G.RankX), Undecided(y, G.RankY));
-    if (R.Exact || !_mm256_testz_si256(undecided, reads)) ExactCounts(P, R, T, x, y, reads, cx, cy, cxy);
-    const __m256i lx = _mm256_min_epi32(_mm256_max_epi32(x.Low, K.ClampX), K.ClampX1);
-    const __m256i ly = _mm256_min_epi32(_mm256_max_epi32(y.Low, K.ClampY), K.ClampY1);
-    const __m256i index = _mm256_add_epi32(_mm256_add_epi32(K.Centre, _mm256_mullo_epi32(ly, K.FramedWidth)), lx);
-    Average(P, index, PackWeights(cx, cy, cxy), near, far);
+  for (int s = 0; s < 9; ++s) {
+    const __m256i ux = _mm256_castps_si256(_mm256_cmp_ps(x.D, G.AboveX[s], _CMP_GT_OQ));
+    const __m256i uy = _mm256_castps_si256(_mm256_cmp_ps(y.D, G.AboveY[s], _CMP_GT_OQ));
+    cx = _mm256_sub_epi32(cx, ux);
+    cy = _mm256_sub_epi32(cy, uy);
+    cxy = _mm256_sub_epi32(cxy, _mm256_and_si256(ux, uy));
+    // One sample after the other: summed as a tree, the eighteen masks
+    // would all be live at once and spill.
+    __asm__("" : "+x"(cx), "+x"(cy), "+x"(cxy));
   }
+  x.Count = cx;
+  y.Count = cy;
+  const __m256i undecided = _mm256_or_si256(Undecided(x, G.RankX), Undecided(y, G.RankY));
+  if (R.Exact || (!_mm256_testz_si256(undecided, undecided) && !_mm256_testz_si256(undecided, Reads(K, x, y)))) {
+    const TCounts c = ExactCounts(P, K, R, T);
+    cx = c.X;
+    cy = c.Y;
+    cxy = c.Both;
+  }
+  const __m256i lx = _mm256_min_epi32(_mm256_max_epi32(x.Low, K.ClampX), K.ClampX1);
+  const __m256i ly = _mm256_min_epi32(_mm256_max_epi32(y.Low, K.ClampY), K.ClampY1);
+  Index = _mm256_add_epi32(_mm256_add_epi32(K.Centre, _mm256_mullo_epi32(ly, K.FramedWidth)), lx);
+  Weights = PackWeights(cx, cy, cxy);
+}
+
+// The pixels of pairs t to t + 7, averaged and stored.
+KNOB_AVX2 inline void Emit(const TFastFrame& P, const TRowPass& R, int T, __m256i Index, __m256i Weights,
+                           std::uint32_t* Below, std::uint32_t* Above) {
+  __m256i near, far;
+  Average(P, Index, Weights, near, far);
   const int H = P.H;
   if (R.First) {
     Store(Below, H, T, true, near); // quadrant 1
@@ -382,8 +406,6 @@ KNOB_AVX2 void Prepare(const TFastFrame& P, TFrameConstants& K) {
       g.RankY[h] = _mm256_load_ps(q.BelowRankY + 8 * h);
     }
   }
-  K.FarX = _mm256_set1_ps(static_cast<float>(P.HalfW + 2.5));
-  K.FarY = _mm256_set1_ps(static_cast<float>(P.HalfH + 2.5));
   K.ReadsX = _mm256_set1_epi32(-P.HalfW - 1);
   K.ReadsY = _mm256_set1_epi32(-P.HalfH - 1);
   K.HalfW = _mm256_set1_epi32(P.HalfW);
@@ -397,6 +419,38 @@ KNOB_AVX2 void Prepare(const TFastFrame& P, TFrameConstants& K) {
   K.Fill = _mm256_set1_epi32(static_cast<int>(P.Fill));
 }
 
+// Narrows Lo to Hi to the t for which |A + B t| <= R may hold, widened: a
+// base position in floats lies less than 0.01 from A + B t. InvB is 1 / B,
+// or 0 where B is too small to matter (|B t| below 2^-500).
+KNOB_AVX2 inline void Within(double A, double InvB, double R, int H, int& Lo, int& Hi) {
+  R += 0.01;
+  if (InvB == 0) {
+    if (std::fabs(A) > R) Lo = H + 1, Hi = -1;
+    return;
+  }
+  double a = (-R - A) * InvB, b = (R - A) * InvB;
+  if (a > b) std::swap(a, b);
+  Lo = std::max(Lo, a < -1 ? 0 : static_cast<int>(a) - 1);
+  Hi = std::min(Hi, b > H + 1 ? H : static_cast<int>(b) + 1);
+}
+
+KNOB_AVX2 inline double InverseOrZero(double B) { return std::fabs(B) < 0x1p-500 ? 0.0 : 1 / B; }
+
+// Fills t = Lo to Hi - 1 of Row[H + t] (Rising) or Row[H - t].
+KNOB_AVX2 inline void FillSpan(std::uint32_t* Row, int H, int Lo, int Hi, bool Rising, __m256i Fill) {
+  const int n = Hi - Lo;
+  if (n <= 0) return;
+  std::uint32_t* const from = Rising ? Row + H + Lo : Row + H - Hi + 1;
+  if (n < 8) {
+    alignas(32) static constexpr std::int32_t lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - n));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(from), mask, Fill);
+    return;
+  }
+  for (int i = 0; i + 8 < n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(from + i), Fill);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(from + n - 8), Fill); // the last eight, overlapping
+}
+
 KNOB_AVX2 void Render(const TFrame& F) {
   const TFastFrame& P = PrepareFastFrame(F);
   TFrameConstants k;
@@ -404,20 +458,49 @@ KNOB_AVX2 void Render(const TFrame& F) {
   const int H = P.H;
   // Within 2^-30 of a quarter turn nearly every pixel has undecided samples.
   const bool exact = std::fabs(F.C) < 0x1p-30 || std::fabs(F.S) < 0x1p-30;
+  const double invC = InverseOrZero(F.C), invS = InverseOrZero(F.S);
   for (int d = 0; d <= H; ++d) {
     std::uint32_t* below = RowOf(F.TargetRow0, F.TargetStride, H + d);
     std::uint32_t* above = RowOf(F.TargetRow0, F.TargetStride, H - d);
     for (int pair = 0; pair < 2; ++pair) {
+      const bool first = pair == 0;
       const TRowPass r{&k.Pairs[pair],
                        _mm256_set1_ps(static_cast<float>(P.TC[d])),
                        _mm256_set1_ps(static_cast<float>(P.TS[d])),
                        P.TC[d],
                        P.TS[d],
                        P.ExactSums[d] != 0,
-                       pair == 0,
+                       first,
                        d == 0,
                        exact};
-      for (int t = 0; t <= H; t += 8) Group(P, k, r, t, below, above);
+      // Only the pairs whose base lies near the picture need their samples:
+      // where bx = DS +- t C or by = DC -+ t S lies further than HalfW + 2.5
+      // (HalfH + 2.5) from the centre, all nine samples of both pixels lie
+      // outside the picture (they reach 0.95 from the base at most).
+      int lo = 0, hi = H;
+      Within(P.TS[d], first ? invC : -invC, P.HalfW + 2.5, H, lo, hi);
+      Within(P.TC[d], first ? -invS : invS, P.HalfH + 2.5, H, lo, hi);
+      // Quadrant 1 (2) rises (falls) along the row below, 3 (4) falls (rises) above.
+      if (first || d != 0) {
+        FillSpan(below, H, 0, std::min(lo, H + 1), first, k.Fill);
+        FillSpan(below, H, std::max(hi + 1, lo), H + 1, first, k.Fill);
+      }
+      FillSpan(above, H, 0, std::min(lo, H + 1), !first, k.Fill);
+      FillSpan(above, H, std::max(hi + 1, lo), H + 1, !first, k.Fill);
+      // A few groups classified, then their blocks read: the two halves of
+      // the work are long chains of their own, and so the processor can
+      // overlap those of neighbouring groups.
+      constexpr int batch = 4;
+      // Groups of eight stay within t = 0 to H where they can: the last one
+      // moves back over pairs its neighbour did, which come out the same.
+      for (int t = lo; t <= hi; t += 8 * batch) {
+        const int groups = std::min(batch, (hi - t) / 8 + 1);
+        __m256i index[batch], weights[batch];
+        int at[batch];
+        for (int g = 0; g < groups; ++g) at[g] = H >= 7 ? std::min(t + 8 * g, H - 7) : t + 8 * g;
+        for (int g = 0; g < groups; ++g) Classify(P, k, r, at[g], index[g], weights[g]);
+        for (int g = 0; g < groups; ++g) Emit(P, r, at[g], index[g], weights[g], below, above);
+      }
     }
   }
 }

@@ -56,15 +56,14 @@ void PrepareAxis(const double (&Offsets)[9], double Tolerance, float (&Above)[9]
                  float (&BelowRank)[16]) {
   int order[9];
   for (int s = 0; s < 9; ++s) {
-    const double above = -Offsets[s] + Tolerance;
-    const double below = -Offsets[s] - Tolerance;
-    Above[s] = static_cast<float>(above);
-    if (Above[s] < above) Above[s] = std::nextafter(Above[s], INFINITY);
-    Below[s] = static_cast<float>(below);
-    if (Below[s] > below) Below[s] = std::nextafter(Below[s], -INFINITY);
+    // Widened by more than float rounding can take back (2^-24 of the value).
+    const double above = -Offsets[s] + Tolerance, below = -Offsets[s] - Tolerance;
+    Above[s] = static_cast<float>(above + std::fabs(above) * 0x1p-22 + 0x1p-60);
+    Below[s] = static_cast<float>(below - std::fabs(below) * 0x1p-22 - 0x1p-60);
     order[s] = s;
   }
-  std::sort(order, order + 9, [&](int a, int b) { return Above[a] < Above[b]; });
+  for (int i = 1; i < 9; ++i) // by Above, ascending
+    for (int j = i; j > 0 && Above[order[j]] < Above[order[j - 1]]; --j) std::swap(order[j], order[j - 1]);
   std::fill(BelowRank, BelowRank + 16, INFINITY);
   for (int n = 8; n >= 0; --n) BelowRank[n] = std::min(BelowRank[n + 1], Below[order[n]]);
 }

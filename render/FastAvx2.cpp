@@ -143,6 +143,7 @@ struct TGroupConstants {
   const TQuadrantPair* Q;
   __m256 MidX, MidY;
   __m256 AboveX[9], AboveY[9];
+  __m256 BelowX[9], BelowY[9];
   __m256 RankX[2], RankY[2]; // BelowRank, entries 0-7 and 8-15
 };
 
@@ -180,25 +181,37 @@ KNOB_AVX2 void ExactBases(const TFastFrame& P, const TRowPass& R, int T, __m256d
   }
 }
 
-// The samples of one axis decided one by one: surely beyond, or, where some
-// lane whose block reads the picture (Relevant) is undecided, beyond in
-// doubles. Mask[s] gets each sample's lanes.
-KNOB_AVX2 void DecideAxis(const TAxis8& A, const __m256d (&Base)[2], const double (&Offsets)[9],
-                          const float (&Above)[9], const float (&Below)[9], __m256i Relevant, __m256i (&Mask)[9]) {
-  __m256d beta[2], hb[2], closed[2];
-  for (int h = 0; h < 2; ++h) {
-    beta[h] = _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(A.Beta) : _mm256_extractf128_ps(A.Beta, 1));
-    hb[h] = HalfUlp64x4(beta[h]);
-    closed[h] = _mm256_cmp_pd(beta[h], _mm256_setzero_pd(), _CMP_GT_OQ);
+// Four lanes of one axis ready for exact decisions: the base, the boundary
+// B and what Beyond needs, and the base's distance from the boundary, which
+// is exact where |base| >= 1 (a multiple of the base's spacing below 2).
+// There a sample at offset o lies beyond the boundary exactly if the double
+// g = D + o exceeds Threshold (-Hb for B > 0, Hb for B < 0): g has the sign
+// of the exact D + o, and rounding to double is monotone and keeps +-Hb, so
+// only g == Threshold leaves the answer open, and Beyond settles that.
+struct TExactHalf {
+  __m256d Base, Beta, Hb, Closed, D, Threshold;
+  bool Exact; // D exact in every lane
+};
+
+KNOB_AVX2 inline TExactHalf ExactHalf(__m256d Base, __m128 Beta) {
+  TExactHalf e;
+  e.Base = Base;
+  e.Beta = _mm256_cvtps_pd(Beta);
+  e.Hb = HalfUlp64x4(e.Beta);
+  e.Closed = _mm256_cmp_pd(e.Beta, _mm256_setzero_pd(), _CMP_GT_OQ);
+  e.D = _mm256_sub_pd(Base, e.Beta);
+  e.Threshold = _mm256_blendv_pd(e.Hb, _mm256_xor_pd(e.Hb, SignMask()), e.Closed);
+  e.Exact = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_and_pd(Base, AbsMask()), _mm256_set1_pd(1.0), _CMP_LT_OQ)) == 0;
+  return e;
+}
+
+KNOB_AVX2 inline __m256i Exactly(const TExactHalf& E, double Offset) {
+  if (E.Exact) {
+    const __m256d g = _mm256_add_pd(E.D, _mm256_set1_pd(Offset));
+    if (_mm256_movemask_pd(_mm256_cmp_pd(g, E.Threshold, _CMP_EQ_OQ)) == 0)
+      return _mm256_castpd_si256(_mm256_cmp_pd(g, E.Threshold, _CMP_GT_OQ));
   }
-  for (int s = 0; s < 9; ++s) {
-    const __m256 sure = _mm256_cmp_ps(A.D, _mm256_set1_ps(Above[s]), _CMP_GT_OQ);
-    const __m256 maybe = _mm256_cmp_ps(A.D, _mm256_set1_ps(Below[s]), _CMP_GT_OQ);
-    Mask[s] = _mm256_castps_si256(sure);
-    if (_mm256_testz_si256(_mm256_andnot_si256(Mask[s], _mm256_castps_si256(maybe)), Relevant)) continue;
-    Mask[s] = Narrow(Beyond4(Base[0], Offsets[s], beta[0], hb[0], closed[0]),
-                     Beyond4(Base[1], Offsets[s], beta[1], hb[1], closed[1]));
-  }
+  return Beyond4(E.Base, Offset, E.Beta, E.Hb, E.Closed);
 }
 
 struct TCounts {
@@ -226,24 +239,37 @@ KNOB_AVX2 inline __m256i Reads(const TFrameConstants& K, const TAxis8& X, const 
 
 // The counts of a group with undecided samples, exactly: out of the way of
 // the common case, which never needs them, and placing the pixels afresh.
+// Each sample is surely beyond the boundary, surely not, or, where some lane
+// whose block reads the picture is undecided, decided exactly for all lanes.
 KNOB_AVX2 __attribute__((noinline)) TCounts ExactCounts(const TFastFrame& P, const TFrameConstants& K,
                                                         const TRowPass& R, int T) {
-  const TQuadrantPair& Q = *R.G->Q;
+  const TGroupConstants& G = *R.G;
+  const TQuadrantPair& Q = *G.Q;
   __m256 fx, fy;
   FloatBases(P, R, T, fx, fy);
-  const TAxis8 x = Place(fx, R.G->MidX);
-  const TAxis8 y = Place(fy, R.G->MidY);
+  const TAxis8 x = Place(fx, G.MidX);
+  const TAxis8 y = Place(fy, G.MidY);
   const __m256i reads = Reads(K, x, y);
   __m256d bx[2], by[2];
   ExactBases(P, R, T, bx, by);
-  __m256i mx[9], my[9];
-  DecideAxis(x, bx, Q.X, Q.AboveX, Q.BelowX, reads, mx);
-  DecideAxis(y, by, Q.Y, Q.AboveY, Q.BelowY, reads, my);
+  const TExactHalf x0 = ExactHalf(bx[0], _mm256_castps256_ps128(x.Beta));
+  const TExactHalf x1 = ExactHalf(bx[1], _mm256_extractf128_ps(x.Beta, 1));
+  const TExactHalf y0 = ExactHalf(by[0], _mm256_castps256_ps128(y.Beta));
+  const TExactHalf y1 = ExactHalf(by[1], _mm256_extractf128_ps(y.Beta, 1));
   TCounts c{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+#pragma GCC unroll 9
   for (int s = 0; s < 9; ++s) {
-    c.X = _mm256_sub_epi32(c.X, mx[s]);
-    c.Y = _mm256_sub_epi32(c.Y, my[s]);
-    c.Both = _mm256_sub_epi32(c.Both, _mm256_and_si256(mx[s], my[s]));
+    __m256i mx = _mm256_castps_si256(_mm256_cmp_ps(x.D, G.AboveX[s], _CMP_GT_OQ));
+    __m256i my = _mm256_castps_si256(_mm256_cmp_ps(y.D, G.AboveY[s], _CMP_GT_OQ));
+    const __m256i maybeX = _mm256_castps_si256(_mm256_cmp_ps(x.D, G.BelowX[s], _CMP_GT_OQ));
+    const __m256i maybeY = _mm256_castps_si256(_mm256_cmp_ps(y.D, G.BelowY[s], _CMP_GT_OQ));
+    if (!_mm256_testz_si256(_mm256_andnot_si256(mx, maybeX), reads))
+      mx = Narrow(Exactly(x0, Q.X[s]), Exactly(x1, Q.X[s]));
+    if (!_mm256_testz_si256(_mm256_andnot_si256(my, maybeY), reads))
+      my = Narrow(Exactly(y0, Q.Y[s]), Exactly(y1, Q.Y[s]));
+    c.X = _mm256_sub_epi32(c.X, mx);
+    c.Y = _mm256_sub_epi32(c.Y, my);
+    c.Both = _mm256_sub_epi32(c.Both, _mm256_and_si256(mx, my));
   }
   return c;
 }
@@ -337,6 +363,15 @@ KNOB_AVX2 inline void Store(std::uint32_t* Row, int H, int T, bool Rising, __m25
   for (int i = 0; T + i <= H; ++i) Row[Rising ? H + T + i : H - T - i] = lanes[i];
 }
 
+// The block indices and packed weights of a group from its counts.
+KNOB_AVX2 inline void Finish(const TFrameConstants& K, const TAxis8& X, const TAxis8& Y, __m256i Cx, __m256i Cy,
+                             __m256i Cxy, __m256i& Index, __m256i& Weights) {
+  const __m256i lx = _mm256_min_epi32(_mm256_max_epi32(X.Low, K.ClampX), K.ClampX1);
+  const __m256i ly = _mm256_min_epi32(_mm256_max_epi32(Y.Low, K.ClampY), K.ClampY1);
+  Index = _mm256_add_epi32(_mm256_add_epi32(K.Centre, _mm256_mullo_epi32(ly, K.FramedWidth)), lx);
+  Weights = PackWeights(Cx, Cy, Cxy);
+}
+
 // Where the samples of pairs t to t + 7 of a row fall: per lane the index of
 // the quadrant 1 (or 2) block in the framed picture and its packed weights.
 KNOB_AVX2 inline void Classify(const TFastFrame& P, const TFrameConstants& K, const TRowPass& R, int T, __m256i& Index,
@@ -346,6 +381,11 @@ KNOB_AVX2 inline void Classify(const TFastFrame& P, const TFrameConstants& K, co
   FloatBases(P, R, T, bx, by);
   TAxis8 x = Place(bx, G.MidX);
   TAxis8 y = Place(by, G.MidY);
+  if (R.Exact) {
+    const TCounts c = ExactCounts(P, K, R, T);
+    Finish(K, x, y, c.X, c.Y, c.Both, Index, Weights);
+    return;
+  }
   __m256i cx = _mm256_setzero_si256(), cy = cx, cxy = cx;
 #pragma GCC unroll 9
   for (int s = 0; s < 9; ++s) {
@@ -361,16 +401,13 @@ KNOB_AVX2 inline void Classify(const TFastFrame& P, const TFrameConstants& K, co
   x.Count = cx;
   y.Count = cy;
   const __m256i undecided = _mm256_or_si256(Undecided(x, G.RankX), Undecided(y, G.RankY));
-  if (R.Exact || (!_mm256_testz_si256(undecided, undecided) && !_mm256_testz_si256(undecided, Reads(K, x, y)))) {
+  if (!_mm256_testz_si256(undecided, undecided) && !_mm256_testz_si256(undecided, Reads(K, x, y))) {
     const TCounts c = ExactCounts(P, K, R, T);
     cx = c.X;
     cy = c.Y;
     cxy = c.Both;
   }
-  const __m256i lx = _mm256_min_epi32(_mm256_max_epi32(x.Low, K.ClampX), K.ClampX1);
-  const __m256i ly = _mm256_min_epi32(_mm256_max_epi32(y.Low, K.ClampY), K.ClampY1);
-  Index = _mm256_add_epi32(_mm256_add_epi32(K.Centre, _mm256_mullo_epi32(ly, K.FramedWidth)), lx);
-  Weights = PackWeights(cx, cy, cxy);
+  Finish(K, x, y, cx, cy, cxy, Index, Weights);
 }
 
 // The pixels of pairs t to t + 7, averaged and stored.
@@ -400,6 +437,8 @@ KNOB_AVX2 void Prepare(const TFastFrame& P, TFrameConstants& K) {
     for (int s = 0; s < 9; ++s) {
       g.AboveX[s] = _mm256_set1_ps(q.AboveX[s]);
       g.AboveY[s] = _mm256_set1_ps(q.AboveY[s]);
+      g.BelowX[s] = _mm256_set1_ps(q.BelowX[s]);
+      g.BelowY[s] = _mm256_set1_ps(q.BelowY[s]);
     }
     for (int h = 0; h < 2; ++h) {
       g.RankX[h] = _mm256_load_ps(q.BelowRankX + 8 * h);

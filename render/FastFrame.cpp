@@ -54,18 +54,23 @@ bool FitsIn64Bits(double Smallest, double Largest, double a) {
 // when D is at most -o - Tolerance; rounded outwards to float.
 void PrepareAxis(const double (&Offsets)[9], double Tolerance, float (&Above)[9], float (&Below)[9],
                  float (&BelowRank)[16]) {
-  int order[9];
   for (int s = 0; s < 9; ++s) {
     // Widened by more than float rounding can take back (2^-24 of the value).
     const double above = -Offsets[s] + Tolerance, below = -Offsets[s] - Tolerance;
     Above[s] = static_cast<float>(above + std::fabs(above) * 0x1p-22 + 0x1p-60);
     Below[s] = static_cast<float>(below - std::fabs(below) * 0x1p-22 - 0x1p-60);
-    order[s] = s;
   }
-  for (int i = 1; i < 9; ++i) // by Above, ascending
-    for (int j = i; j > 0 && Above[order[j]] < Above[order[j - 1]]; --j) std::swap(order[j], order[j - 1]);
+  // Sample s comes rank[s]-th in ascending order of Above (ties by number);
+  // BelowRank[n] is the least Below of those from the n-th on. Without
+  // branches: the order changes with every angle.
+  float sorted[9];
+  for (int s = 0; s < 9; ++s) {
+    int rank = 0;
+    for (int u = 0; u < 9; ++u) rank += (Above[u] < Above[s]) | ((Above[u] == Above[s]) & (u < s));
+    sorted[rank] = Below[s];
+  }
   std::fill(BelowRank, BelowRank + 16, INFINITY);
-  for (int n = 8; n >= 0; --n) BelowRank[n] = std::min(BelowRank[n + 1], Below[order[n]]);
+  for (int n = 8; n >= 0; --n) BelowRank[n] = std::min(BelowRank[n + 1], sorted[n]);
 }
 
 void PreparePair(TQuadrantPair& P, const TSampleOffset (&Offsets)[9], double Tolerance) {
@@ -95,20 +100,16 @@ const TFastFrame& PrepareFastFrame(const TFrame& F) {
   P.Padded = (H + 1 + 7) / 8 * 8 + 8;
   double* tc = Grown(b.TC, static_cast<std::size_t>(P.Padded));
   double* ts = Grown(b.TS, static_cast<std::size_t>(P.Padded));
-  for (int t = 0; t <= H; ++t) {
-    tc[t] = Dbl(Extended(t) * F.C);
-    ts[t] = Dbl(Extended(t) * F.S);
-  }
-  std::fill(tc + H + 1, tc + P.Padded, 0.0);
-  std::fill(ts + H + 1, ts + P.Padded, 0.0);
-  P.TC = tc;
-  P.TS = ts;
   float* tcf = Grown(b.TCf, static_cast<std::size_t>(P.Padded));
   float* tsf = Grown(b.TSf, static_cast<std::size_t>(P.Padded));
   for (int t = 0; t < P.Padded; ++t) {
+    tc[t] = t <= H ? Dbl(Extended(t) * F.C) : 0.0;
+    ts[t] = t <= H ? Dbl(Extended(t) * F.S) : 0.0;
     tcf[t] = static_cast<float>(tc[t]);
     tsf[t] = static_cast<float>(ts[t]);
   }
+  P.TC = tc;
+  P.TS = ts;
   P.TCf = tcf;
   P.TSf = tsf;
   // A base position A + B (|A|, |B| <= H, the products of d and t with the

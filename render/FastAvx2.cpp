@@ -458,9 +458,9 @@ KNOB_AVX2 void Prepare(const TFastFrame& P, TFrameConstants& K) {
   K.Fill = _mm256_set1_epi32(static_cast<int>(P.Fill));
 }
 
-// Narrows Lo to Hi to the t for which |A + B t| <= R may hold, widened: a
-// base position in floats lies less than 0.01 from A + B t. InvB is 1 / B,
-// or 0 where B is too small to matter (|B t| below 2^-500).
+// Narrows Lo to Hi to the t for which |A + B t| <= R may hold, widened by
+// 0.01: a base position in floats lies less than that from A + B t. InvB is
+// 1 / B, or 0 where B is too small to matter (|B t| below 2^-500).
 KNOB_AVX2 inline void Within(double A, double InvB, double R, int H, int& Lo, int& Hi) {
   R += 0.01;
   if (InvB == 0) {
@@ -469,8 +469,10 @@ KNOB_AVX2 inline void Within(double A, double InvB, double R, int H, int& Lo, in
   }
   double a = (-R - A) * InvB, b = (R - A) * InvB;
   if (a > b) std::swap(a, b);
-  Lo = std::max(Lo, a < -1 ? 0 : static_cast<int>(a) - 1);
-  Hi = std::min(Hi, b > H + 1 ? H : static_cast<int>(b) + 1);
+  a -= 1e-6; // the rounding of a and b themselves
+  b += 1e-6;
+  if (a > Lo) Lo = a > H ? H + 1 : static_cast<int>(std::ceil(a));
+  if (b < Hi) Hi = b < 0 ? -1 : static_cast<int>(b);
 }
 
 KNOB_AVX2 inline double InverseOrZero(double B) { return std::fabs(B) < 0x1p-500 ? 0.0 : 1 / B; }
@@ -513,12 +515,12 @@ KNOB_AVX2 void Render(const TFrame& F) {
                        d == 0,
                        exact};
       // Only the pairs whose base lies near the picture need their samples:
-      // where bx = DS +- t C or by = DC -+ t S lies further than HalfW + 2.5
-      // (HalfH + 2.5) from the centre, all nine samples of both pixels lie
-      // outside the picture (they reach 0.95 from the base at most).
+      // where bx = DS +- t C or by = DC -+ t S lies HalfW + 1.95 (HalfH +
+      // 1.95) or further from the centre, all nine samples of both pixels lie
+      // outside the picture (they reach 0.942 from the base at most).
       int lo = 0, hi = H;
-      Within(P.TS[d], first ? invC : -invC, P.HalfW + 2.5, H, lo, hi);
-      Within(P.TC[d], first ? -invS : invS, P.HalfH + 2.5, H, lo, hi);
+      Within(P.TS[d], first ? invC : -invC, P.HalfW + 1.95, H, lo, hi);
+      Within(P.TC[d], first ? -invS : invS, P.HalfH + 1.95, H, lo, hi);
       // Quadrant 1 (2) rises (falls) along the row below, 3 (4) falls (rises) above.
       if (first || d != 0) {
         FillSpan(below, H, 0, std::min(lo, H + 1), first, k.Fill);

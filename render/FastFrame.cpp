@@ -103,8 +103,10 @@ const TFastFrame& PrepareFastFrame(const TFrame& F) {
   float* tcf = Grown(b.TCf, static_cast<std::size_t>(P.Padded));
   float* tsf = Grown(b.TSf, static_cast<std::size_t>(P.Padded));
   for (int t = 0; t < P.Padded; ++t) {
-    tc[t] = t <= H ? Dbl(Extended(t) * F.C) : 0.0;
-    ts[t] = t <= H ? Dbl(Extended(t) * F.S) : 0.0;
+    // Below 2^11, t x C has at most 64 significant bits: the extended
+    // product is exact, and rounding it to double gives the double product.
+    tc[t] = t > H ? 0.0 : t < 2048 ? t * F.C : Dbl(Extended(t) * F.C);
+    ts[t] = t > H ? 0.0 : t < 2048 ? t * F.S : Dbl(Extended(t) * F.S);
     tcf[t] = static_cast<float>(tc[t]);
     tsf[t] = static_cast<float>(ts[t]);
   }

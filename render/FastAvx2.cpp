@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #define KNOB_AVX2 __attribute__((target("avx2")))
 
@@ -285,39 +286,48 @@ KNOB_AVX2 inline __m256i PackWeights(__m256i Cx, __m256i Cy, __m256i Cxy) {
                          _mm256_or_si256(_mm256_slli_epi32(w10, 16), _mm256_slli_epi32(Cxy, 24)));
 }
 
+// The picture as the AVX2 engine reads it: the framed picture of FastFrame.h
+// in vertical pairs, entry (x, y) holding framed pixels (x, y) and (x, y + 1)
+// in 64 bits, so that a 2 x 2 block is the 16 bytes of entries (x, y) and
+// (x + 1, y). Entry indices follow the framed picture's, with Width for its
+// row length.
+struct TVertical {
+  const std::uint64_t* Entries = nullptr;
+  int Width = 0;
+  std::ptrdiff_t Centre = 0; // entry of the picture's centre pixel
+  std::ptrdiff_t Mirror = 0; // a block's index plus its reflection's
+};
+
 // The weighted sums of one pair's two blocks, [near | far], each as B, G, R,
 // 0 in 32 bits. At is the near block's index, Weights holds the pair's packed
-// weights as dword K % 4 of both halves. The block's four pixels are loaded
-// as two 64-bit rows and shuffled to B00 B01 B10 B11 G00 ... R11, top bytes
-// last; the weights go in the same order, 0 for the top bytes, the reflected
-// block's top left pixel taking the bottom right weight, and so on.
+// weights as dword K % 4 of both halves. A block's four pixels, loaded as
+// top left, bottom left, top right, bottom right, are shuffled to B00 B01
+// B10 B11 G00 ... R11, top bytes last; the weights go in the same order, 0
+// for the top bytes, the reflected block's top left pixel taking the bottom
+// right weight, and so on.
 template <int K>
-KNOB_AVX2 inline __m256i PairSums(const std::uint32_t* const (&Rows)[4], std::ptrdiff_t At, __m256i Weights) {
-  // Rows: the near blocks' top and bottom rows from index 0, and the far
-  // blocks' from index 0 backwards.
-  const __m128i a =
-      _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Rows[0] + At))),
-                                    reinterpret_cast<const double*>(Rows[1] + At)));
-  const __m128i b =
-      _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Rows[2] - At))),
-                                    reinterpret_cast<const double*>(Rows[3] - At)));
-  const __m256i pixels = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
-                                          13, 2, 6, 10, 14, 3, 7, 11, 15);
+KNOB_AVX2 inline __m256i PairSums(const std::uint64_t* Near, const std::uint64_t* Far, std::ptrdiff_t At,
+                                  __m256i Weights) {
+  const __m256i blocks =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Near + At))),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(Far - At)), 1);
+  const __m256i pixels = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15, 0, 8, 4, 12, 1, 9, 5,
+                                          13, 2, 10, 6, 14, 3, 11, 7, 15);
   constexpr char k = 4 * (K % 4);
   const __m256i spread =
       _mm256_setr_epi8(k, k + 1, k + 2, k + 3, k, k + 1, k + 2, k + 3, k, k + 1, k + 2, k + 3, -1, -1, -1, -1, k + 3,
                        k + 2, k + 1, k, k + 3, k + 2, k + 1, k, k + 3, k + 2, k + 1, k, -1, -1, -1, -1);
-  const __m256i px = _mm256_shuffle_epi8(_mm256_set_m128i(b, a), pixels);
+  const __m256i px = _mm256_shuffle_epi8(blocks, pixels);
   const __m256i products = _mm256_maddubs_epi16(px, _mm256_shuffle_epi8(Weights, spread));
   return _mm256_madd_epi16(products, _mm256_set1_epi16(1));
 }
 
 // The averages of the eight pairs' blocks: Index the block of quadrant 1 (or
-// 2) in the framed picture, Weights its packed weights. Near gets the
-// quadrant 1 (2) pixels, Far the reflected ones, both in lane order.
-KNOB_AVX2 inline void Average(const TFastFrame& P, __m256i Index, __m256i Weights, __m256i& Near, __m256i& Far) {
-  const std::uint32_t* const rows[4] = {P.Framed, P.Framed + P.FramedWidth, P.Framed + P.Mirror,
-                                        P.Framed + P.Mirror + P.FramedWidth};
+// 2), Weights its packed weights. Near gets the quadrant 1 (2) pixels, Far
+// the reflected ones, both in lane order.
+KNOB_AVX2 inline void Average(const TVertical& V, __m256i Index, __m256i Weights, __m256i& Near, __m256i& Far) {
+  const std::uint64_t* const near = V.Entries;
+  const std::uint64_t* const far = V.Entries + V.Mirror;
   const __m128i first = _mm256_castsi256_si128(Index), second = _mm256_extracti128_si256(Index, 1);
   const auto i01 = _mm_cvtsi128_si64(first), i23 = _mm_extract_epi64(first, 1);
   const auto i45 = _mm_cvtsi128_si64(second), i67 = _mm_extract_epi64(second, 1);
@@ -325,14 +335,14 @@ KNOB_AVX2 inline void Average(const TFastFrame& P, __m256i Index, __m256i Weight
   const auto high = [](long long Two) { return static_cast<std::ptrdiff_t>(Two >> 32); };
   const __m256i w0123 = _mm256_permute2x128_si256(Weights, Weights, 0x00);
   const __m256i w4567 = _mm256_permute2x128_si256(Weights, Weights, 0x11);
-  const __m256i s0 = PairSums<0>(rows, low(i01), w0123);
-  const __m256i s1 = PairSums<1>(rows, high(i01), w0123);
-  const __m256i s2 = PairSums<2>(rows, low(i23), w0123);
-  const __m256i s3 = PairSums<3>(rows, high(i23), w0123);
-  const __m256i s4 = PairSums<4>(rows, low(i45), w4567);
-  const __m256i s5 = PairSums<5>(rows, high(i45), w4567);
-  const __m256i s6 = PairSums<6>(rows, low(i67), w4567);
-  const __m256i s7 = PairSums<7>(rows, high(i67), w4567);
+  const __m256i s0 = PairSums<0>(near, far, low(i01), w0123);
+  const __m256i s1 = PairSums<1>(near, far, high(i01), w0123);
+  const __m256i s2 = PairSums<2>(near, far, low(i23), w0123);
+  const __m256i s3 = PairSums<3>(near, far, high(i23), w0123);
+  const __m256i s4 = PairSums<4>(near, far, low(i45), w4567);
+  const __m256i s5 = PairSums<5>(near, far, high(i45), w4567);
+  const __m256i s6 = PairSums<6>(near, far, low(i67), w4567);
+  const __m256i s7 = PairSums<7>(near, far, high(i67), w4567);
   // Sums up to 2295 divided by 9, rounded down: (x * 7282) >> 16 is x / 9
   // for every x up to 2295 (the error x * 3.4e-6 stays below 1/9).
   const __m256i ninth = _mm256_set1_epi16(7282);
@@ -411,10 +421,10 @@ KNOB_AVX2 inline void Classify(const TFastFrame& P, const TFrameConstants& K, co
 }
 
 // The pixels of pairs t to t + 7, averaged and stored.
-KNOB_AVX2 inline void Emit(const TFastFrame& P, const TRowPass& R, int T, __m256i Index, __m256i Weights,
-                           std::uint32_t* Below, std::uint32_t* Above) {
+KNOB_AVX2 inline void Emit(const TFastFrame& P, const TVertical& V, const TRowPass& R, int T, __m256i Index,
+                           __m256i Weights, std::uint32_t* Below, std::uint32_t* Above) {
   __m256i near, far;
-  Average(P, Index, Weights, near, far);
+  Average(V, Index, Weights, near, far);
   const int H = P.H;
   if (R.First) {
     Store(Below, H, T, true, near); // quadrant 1
@@ -427,7 +437,7 @@ KNOB_AVX2 inline void Emit(const TFastFrame& P, const TRowPass& R, int T, __m256
   }
 }
 
-KNOB_AVX2 void Prepare(const TFastFrame& P, TFrameConstants& K) {
+KNOB_AVX2 void Prepare(const TFastFrame& P, const TVertical& V, TFrameConstants& K) {
   for (int pair = 0; pair < 2; ++pair) {
     const TQuadrantPair& q = P.Pairs[pair];
     TGroupConstants& g = K.Pairs[pair];
@@ -453,8 +463,8 @@ KNOB_AVX2 void Prepare(const TFastFrame& P, TFrameConstants& K) {
   K.ClampY = _mm256_set1_epi32(-P.HalfH - 2);
   K.ClampX1 = _mm256_set1_epi32(P.HalfW + 1);
   K.ClampY1 = _mm256_set1_epi32(P.HalfH + 1);
-  K.Centre = _mm256_set1_epi32(static_cast<int>(P.Centre));
-  K.FramedWidth = _mm256_set1_epi32(P.FramedWidth);
+  K.Centre = _mm256_set1_epi32(static_cast<int>(V.Centre));
+  K.FramedWidth = _mm256_set1_epi32(V.Width);
   K.Fill = _mm256_set1_epi32(static_cast<int>(P.Fill));
 }
 
@@ -492,10 +502,43 @@ KNOB_AVX2 inline void FillSpan(std::uint32_t* Row, int H, int Lo, int Hi, bool R
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(from + n - 8), Fill); // the last eight, overlapping
 }
 
-KNOB_AVX2 void Render(const TFrame& F) {
-  const TFastFrame& P = PrepareFastFrame(F);
+// Builds the picture in vertical pairs (see TVertical) from the picture
+// itself: two framed rows at a time, interleaved, row y of the framed
+// picture being picture row y - 2 with two pixels of fill colour either
+// side, or fill colour all through. Entries has room for (2 x HalfH + 4)
+// rows of Width entries, Width at least 2 x HalfW + 11 (the last eight
+// interleaved at once may reach past the frame).
+KNOB_AVX2 void BuildVertical(const TFrame& F, const TFastFrame& P, std::uint64_t* Entries, int Width,
+                             const std::uint32_t* FillRow) {
+  const int w = 2 * P.HalfW + 1;
+  const int h = 2 * P.HalfH + 1;
+  alignas(32) static constexpr std::int32_t lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+  const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - (w % 8 == 0 ? 8 : w % 8)));
+  const std::uint64_t fill = std::uint64_t{P.Fill} << 32 | P.Fill;
+  const auto framedRow = [&](int Y) {
+    return Y >= 2 && Y < h + 2 ? RowOf(F.SourceRow0, F.SourceStride, Y - 2) : FillRow;
+  };
+  for (int y = 0; y < h + 3; ++y) {
+    const std::uint32_t* a = framedRow(y);
+    const std::uint32_t* b = framedRow(y + 1);
+    std::uint64_t* out = Entries + static_cast<std::ptrdiff_t>(y) * Width;
+    for (int x = 0; x < w; x += 8) {
+      // Only the picture's own pixels are read: the last eight under a mask.
+      const __m256i mask = x + 8 <= w ? _mm256_set1_epi32(-1) : tail;
+      const __m256i top = _mm256_maskload_epi32(reinterpret_cast<const int*>(a + x), mask);
+      const __m256i bottom = _mm256_maskload_epi32(reinterpret_cast<const int*>(b + x), mask);
+      const __m256i low = _mm256_unpacklo_epi32(top, bottom);  // x, x + 1 | x + 4, x + 5
+      const __m256i high = _mm256_unpackhi_epi32(top, bottom); // x + 2, x + 3 | x + 6, x + 7
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 + x), _mm256_permute2x128_si256(low, high, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 6 + x), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    out[0] = out[1] = out[w + 2] = out[w + 3] = fill;
+  }
+}
+
+KNOB_AVX2 void Render(const TFrame& F, const TFastFrame& P, const TVertical& V) {
   TFrameConstants k;
-  Prepare(P, k);
+  Prepare(P, V, k);
   const int H = P.H;
   // Within 2^-30 of a quarter turn nearly every pixel has undecided samples.
   const bool exact = std::fabs(F.C) < 0x1p-30 || std::fabs(F.S) < 0x1p-30;
@@ -540,7 +583,7 @@ KNOB_AVX2 void Render(const TFrame& F) {
         int at[batch];
         for (int g = 0; g < groups; ++g) at[g] = H >= 7 ? std::min(t + 8 * g, H - 7) : t + 8 * g;
         for (int g = 0; g < groups; ++g) Classify(P, k, r, at[g], index[g], weights[g]);
-        for (int g = 0; g < groups; ++g) Emit(P, r, at[g], index[g], weights[g], below, above);
+        for (int g = 0; g < groups; ++g) Emit(P, V, r, at[g], index[g], weights[g], below, above);
       }
     }
   }
@@ -550,7 +593,25 @@ KNOB_AVX2 void Render(const TFrame& F) {
 
 // Not itself compiled for AVX2: a declaration and a definition with different
 // targets would be two versions of the function to C++ compilers.
-void RenderAvx2(const TFrame& F) { Render(F); }
+void RenderAvx2(const TFrame& F) {
+  const TFastFrame& P = PrepareFastFrame(F, false);
+  // The vertical pairs and a row of fill colour, in buffers that grow with
+  // the largest picture seen (no allocation while the sizes stay).
+  static std::vector<std::uint64_t> entries;
+  static std::vector<std::uint32_t> fillRow;
+  const int w = 2 * P.HalfW + 1;
+  TVertical v;
+  v.Width = w + 11;
+  const auto size = static_cast<std::size_t>(v.Width) * static_cast<std::size_t>(2 * P.HalfH + 4);
+  if (entries.size() < size) entries.resize(size);
+  if (fillRow.size() < static_cast<std::size_t>(w)) fillRow.resize(static_cast<std::size_t>(w));
+  std::fill(fillRow.begin(), fillRow.begin() + w, P.Fill);
+  v.Entries = entries.data();
+  v.Centre = static_cast<std::ptrdiff_t>(P.HalfH + 2) * v.Width + P.HalfW + 2;
+  v.Mirror = 2 * v.Centre - v.Width - 1;
+  BuildVertical(F, P, entries.data(), v.Width, fillRow.data());
+  Render(F, P, v);
+}
 
 } // namespace render
 

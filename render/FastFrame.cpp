@@ -88,7 +88,7 @@ void PreparePair(TQuadrantPair& P, const TSampleOffset (&Offsets)[9], double Tol
 
 } // namespace
 
-const TFastFrame& PrepareFastFrame(const TFrame& F) {
+const TFastFrame& PrepareFastFrame(const TFrame& F, bool Framed) {
   TBuffers& b = Buffers();
   TFastFrame& P = b.Frame;
   const int H = F.HalfTarget;
@@ -139,14 +139,16 @@ const TFastFrame& PrepareFastFrame(const TFrame& F) {
   const int h = 2 * P.HalfH + 1;
   P.FramedWidth = w + 4;
   const std::size_t size = static_cast<std::size_t>(P.FramedWidth) * static_cast<std::size_t>(h + 4);
-  std::uint32_t* framed = Grown(b.Framed, size);
-  std::fill(framed, framed + 2 * P.FramedWidth, P.Fill);
-  for (int y = 0; y < h; ++y) {
-    std::uint32_t* row = framed + static_cast<std::ptrdiff_t>(y + 2) * P.FramedWidth;
-    row[0] = row[1] = row[w + 2] = row[w + 3] = P.Fill;
-    std::memcpy(row + 2, RowOf(F.SourceRow0, F.SourceStride, y), static_cast<std::size_t>(w) * 4);
+  std::uint32_t* framed = Framed ? Grown(b.Framed, size) : nullptr;
+  if (Framed) {
+    std::fill(framed, framed + 2 * P.FramedWidth, P.Fill);
+    for (int y = 0; y < h; ++y) {
+      std::uint32_t* row = framed + static_cast<std::ptrdiff_t>(y + 2) * P.FramedWidth;
+      row[0] = row[1] = row[w + 2] = row[w + 3] = P.Fill;
+      std::memcpy(row + 2, RowOf(F.SourceRow0, F.SourceStride, y), static_cast<std::size_t>(w) * 4);
+    }
+    std::fill(framed + static_cast<std::ptrdiff_t>(h + 2) * P.FramedWidth, framed + size, P.Fill);
   }
-  std::fill(framed + static_cast<std::ptrdiff_t>(h + 2) * P.FramedWidth, framed + size, P.Fill);
   P.Framed = framed;
   P.Centre = static_cast<std::ptrdiff_t>(P.HalfH + 2) * P.FramedWidth + P.HalfW + 2;
   P.Mirror = 2 * P.Centre - P.FramedWidth - 1;

@@ -95,8 +95,9 @@ struct TFastFrame {
 
 // Prepares the frame in buffers of the fast renderer, which grow with the
 // largest picture seen and are reused by every later call (no allocation
-// while the sizes stay). Valid until the next call.
-const TFastFrame& PrepareFastFrame(const TFrame& F);
+// while the sizes stay), the framed picture only if Framed. Valid until the
+// next call.
+const TFastFrame& PrepareFastFrame(const TFrame& F, bool Framed = true);
 
 // The boundary between the two columns (rows) that a pixel's samples reach,
 // from the middle of their span (see the top of this file); an integer,

@@ -42,6 +42,7 @@ void RenderScalar(const TFrame& F);
 
 #if defined(__x86_64__) || defined(_M_X64)
 #define KNOB_RENDER_X86 1
+void RenderSse2(const TFrame& F);
 void RenderAvx2(const TFrame& F);
 #endif
 

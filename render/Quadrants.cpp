@@ -22,6 +22,8 @@ TRenderer RendererOf(TEngine Engine) {
   case TEngine::Scalar:
     return RenderScalar;
 #ifdef KNOB_RENDER_X86
+  case TEngine::Sse2:
+    return RenderSse2;
   case TEngine::Avx2:
     return RenderAvx2;
 #endif

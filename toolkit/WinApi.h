@@ -11,6 +11,15 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// The 16-bit pointer qualifiers are empty macros named near and far, which
+// take two ordinary words from every file that sees this header. FAR and
+// NEAR stay, empty as before.
+#undef near
+#undef far
+#undef NEAR
+#undef FAR
+#define NEAR
+#define FAR
 #else
 
 struct HWND__;

@@ -502,6 +502,14 @@ KNOB_AVX2 inline void FillSpan(std::uint32_t* Row, int H, int Lo, int Hi, bool R
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(from + n - 8), Fill); // the last eight, overlapping
 }
 
+// Eight entries of the vertical pairs from eight pixels of two rows.
+KNOB_AVX2 inline void Interleave(std::uint64_t* To, __m256i Top, __m256i Bottom) {
+  const __m256i low = _mm256_unpacklo_epi32(Top, Bottom);  // x, x + 1 | x + 4, x + 5
+  const __m256i high = _mm256_unpackhi_epi32(Top, Bottom); // x + 2, x + 3 | x + 6, x + 7
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(To), _mm256_permute2x128_si256(low, high, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(To + 4), _mm256_permute2x128_si256(low, high, 0x31));
+}
+
 // Builds the picture in vertical pairs (see TVertical) from the picture
 // itself: two framed rows at a time, interleaved, row y of the framed
 // picture being picture row y - 2 with two pixels of fill colour either
@@ -522,16 +530,13 @@ KNOB_AVX2 void BuildVertical(const TFrame& F, const TFastFrame& P, std::uint64_t
     const std::uint32_t* a = framedRow(y);
     const std::uint32_t* b = framedRow(y + 1);
     std::uint64_t* out = Entries + static_cast<std::ptrdiff_t>(y) * Width;
-    for (int x = 0; x < w; x += 8) {
-      // Only the picture's own pixels are read: the last eight under a mask.
-      const __m256i mask = x + 8 <= w ? _mm256_set1_epi32(-1) : tail;
-      const __m256i top = _mm256_maskload_epi32(reinterpret_cast<const int*>(a + x), mask);
-      const __m256i bottom = _mm256_maskload_epi32(reinterpret_cast<const int*>(b + x), mask);
-      const __m256i low = _mm256_unpacklo_epi32(top, bottom);  // x, x + 1 | x + 4, x + 5
-      const __m256i high = _mm256_unpackhi_epi32(top, bottom); // x + 2, x + 3 | x + 6, x + 7
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 + x), _mm256_permute2x128_si256(low, high, 0x20));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 6 + x), _mm256_permute2x128_si256(low, high, 0x31));
-    }
+    int x = 0;
+    for (; x + 8 <= w; x += 8)
+      Interleave(out + 2 + x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x)),
+                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x)));
+    if (x < w) // only the picture's own pixels are read: the last few under a mask
+      Interleave(out + 2 + x, _mm256_maskload_epi32(reinterpret_cast<const int*>(a + x), tail),
+                 _mm256_maskload_epi32(reinterpret_cast<const int*>(b + x), tail));
     out[0] = out[1] = out[w + 2] = out[w + 3] = fill;
   }
 }

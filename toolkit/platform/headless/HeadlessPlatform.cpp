@@ -4,6 +4,10 @@
 #include <cctype>
 #include <stdexcept>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tk::platform {
 
 namespace {
@@ -51,10 +55,19 @@ public:
     const int w = State.Params.ClientWidth;
     const TRect r =
         Intersect(Rect, {0, 0, std::min(w, Client.Width), std::min(State.Params.ClientHeight, Client.Height)});
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x)
-        State.Screen[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
-            Client.At(x, y) & 0xFFFFFFu;
+    // Row by row, the top byte cleared on the way.
+    for (int y = r.Top; y < r.Bottom; ++y) {
+      const std::uint32_t* from = Client.Row(y) + r.Left;
+      std::uint32_t* to = State.Screen.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + r.Left;
+      int x = 0;
+#ifdef __SSE2__
+      const __m128i colour = _mm_set1_epi32(0xFFFFFF);
+      for (; x + 4 <= r.Width(); x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                         _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)), colour));
+#endif
+      for (; x < r.Width(); ++x) to[x] = from[x] & 0xFFFFFFu;
+    }
     ++State.Presents;
     State.LastPresent = Rect;
   }

@@ -300,7 +300,7 @@ struct TVertical {
 
 // The weighted sums of one pair's two blocks, [near | far], each as B, G, R,
 // 0 in 32 bits. At is the near block's index, Weights holds the pair's packed
-// weights as dword K % 4 of both halves. A block's four pixels, loaded as
+// weights as dword K of both halves. A block's four pixels, loaded as
 // top left, bottom left, top right, bottom right, are shuffled to B00 B01
 // B10 B11 G00 ... R11, top bytes last; the weights go in the same order, 0
 // for the top bytes, the reflected block's top left pixel taking the bottom
@@ -313,7 +313,7 @@ KNOB_AVX2 inline __m256i PairSums(const std::uint64_t* Near, const std::uint64_t
                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(Far - At)), 1);
   const __m256i pixels = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15, 0, 8, 4, 12, 1, 9, 5,
                                           13, 2, 10, 6, 14, 3, 11, 7, 15);
-  constexpr char k = 4 * (K % 4);
+  constexpr char k = 4 * K;
   const __m256i spread =
       _mm256_setr_epi8(k, k + 1, k + 2, k + 3, k, k + 1, k + 2, k + 3, k, k + 1, k + 2, k + 3, -1, -1, -1, -1, k + 3,
                        k + 2, k + 1, k, k + 3, k + 2, k + 1, k, k + 3, k + 2, k + 1, k, -1, -1, -1, -1);
@@ -339,10 +339,10 @@ KNOB_AVX2 inline void Average(const TVertical& V, __m256i Index, __m256i Weights
   const __m256i s1 = PairSums<1>(near, far, high(i01), w0123);
   const __m256i s2 = PairSums<2>(near, far, low(i23), w0123);
   const __m256i s3 = PairSums<3>(near, far, high(i23), w0123);
-  const __m256i s4 = PairSums<4>(near, far, low(i45), w4567);
-  const __m256i s5 = PairSums<5>(near, far, high(i45), w4567);
-  const __m256i s6 = PairSums<6>(near, far, low(i67), w4567);
-  const __m256i s7 = PairSums<7>(near, far, high(i67), w4567);
+  const __m256i s4 = PairSums<0>(near, far, low(i45), w4567);
+  const __m256i s5 = PairSums<1>(near, far, high(i45), w4567);
+  const __m256i s6 = PairSums<2>(near, far, low(i67), w4567);
+  const __m256i s7 = PairSums<3>(near, far, high(i67), w4567);
   // Sums up to 2295 divided by 9, rounded down: (x * 7282) >> 16 is x / 9
   // for every x up to 2295 (the error x * 3.4e-6 stays below 1/9).
   const __m256i ninth = _mm256_set1_epi16(7282);

@@ -38,12 +38,10 @@ namespace {
 constexpr int RandomAnglesPerTest = 10000; // x 10 tests
 constexpr int RandomPictureAngles = 2000;
 constexpr int Neighbours = 10; // doubles next to each special angle, on each side
-constexpr int NeighboursLarge = 1;
 #else
 constexpr int RandomAnglesPerTest = 20;
 constexpr int RandomPictureAngles = 20;
 constexpr int Neighbours = 1;
-constexpr int NeighboursLarge = 0;
 #endif
 
 void AddAround(std::vector<double>& Angles, double X, int N) {
@@ -180,9 +178,11 @@ TEST_P(ExactnessOf, SpecialAnglesOnOtherSizes) {
   } sizes[] = {{111, 111}, {110, 110}, {100, 50}, {3, 4}, {2, 2}, {1, 2}, {640, 480}};
   for (const Size& s : sizes) {
     SCOPED_TRACE(testing::Message() << s.W << " x " << s.H);
+    // The 640 x 480 picture takes 30 times as long a frame: one neighbour of
+    // each special angle, and in Debug builds four angles.
     const bool large = s.W * s.H > 111 * 111;
 #ifdef NDEBUG
-    const std::vector<double> angles = SpecialAngles(large ? NeighboursLarge : Neighbours);
+    const std::vector<double> angles = SpecialAngles(large ? 1 : Neighbours);
 #else
     const std::vector<double> angles =
         large ? std::vector<double>{0.0, Dbl(Pi / 2), 1.0, -2.5} : SpecialAngles(Neighbours);

@@ -156,6 +156,21 @@ void Wine_AcceptedMove(benchmark::State& State) {
 }
 BENCHMARK(Wine_AcceptedMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What one look at the window costs the measurement itself: reading the
+// client area back from the X server, with nothing changing.
+void Wine_OneLookAtTheWindow(benchmark::State& State) {
+  Session& s = TheSession();
+  auto program = s.StartKnob();
+  const auto window = s.X->WaitForWindow("Form1", Timeout);
+  if (!s.WaitShown(window, s.First)) {
+    State.SkipWithError("the first frame did not appear");
+    return;
+  }
+  for (auto _ : State) benchmark::DoNotOptimize(s.X->Capture(window));
+  s.Close(window, *program);
+}
+BENCHMARK(Wine_OneLookAtTheWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();

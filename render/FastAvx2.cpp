@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #define KNOB_AVX2 __attribute__((target("avx2")))
@@ -292,7 +293,8 @@ KNOB_AVX2 inline __m256i PackWeights(__m256i Cx, __m256i Cy, __m256i Cxy) {
 // (x + 1, y). Entry indices follow the framed picture's, with Width for its
 // row length.
 struct TVertical {
-  const std::uint64_t* Entries = nullptr;
+  const std::uint64_t* Entries = nullptr; // with two entries before and four after the picture's
+
   int Width = 0;
   std::ptrdiff_t Centre = 0; // entry of the picture's centre pixel
   std::ptrdiff_t Mirror = 0; // a block's index plus its reflection's
@@ -308,9 +310,10 @@ struct TVertical {
 template <int K>
 KNOB_AVX2 inline __m256i PairSums(const std::uint64_t* Near, const std::uint64_t* Far, std::ptrdiff_t At,
                                   __m256i Weights) {
-  const __m256i blocks =
-      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Near + At))),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(Far - At)), 1);
+  // 32 bytes each from the near block on and up to the far block's end, one
+  // block kept from each: loads and a blend, no shuffle of 128-bit halves.
+  const __m256i blocks = _mm256_blend_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Near + At)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Far - At - 2)), 0xF0);
   const __m256i pixels = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15, 0, 8, 4, 12, 1, 9, 5,
                                           13, 2, 10, 6, 14, 3, 11, 7, 15);
   constexpr char k = 4 * K;
@@ -600,21 +603,43 @@ KNOB_AVX2 void Render(const TFrame& F, const TFastFrame& P, const TVertical& V) 
 // targets would be two versions of the function to C++ compilers.
 void RenderAvx2(const TFrame& F) {
   const TFastFrame& P = PrepareFastFrame(F, false);
-  // The vertical pairs and a row of fill colour, in buffers that grow with
-  // the largest picture seen (no allocation while the sizes stay).
+  // The vertical pairs, a row of fill colour, and the picture and fill colour
+  // they were last built from, in buffers that grow with the largest picture
+  // seen (no allocation while the sizes stay). A frame that finds the same
+  // picture and fill colour reuses the pairs: comparing the picture costs
+  // less than interleaving it anew.
   static std::vector<std::uint64_t> entries;
   static std::vector<std::uint32_t> fillRow;
+  static std::vector<std::uint32_t> builtFrom;
+  static int builtW = -1, builtH = -1;
+  static std::uint32_t builtFill = 0;
   const int w = 2 * P.HalfW + 1;
+  const int h = 2 * P.HalfH + 1;
   TVertical v;
   v.Width = w + 11;
-  const auto size = static_cast<std::size_t>(v.Width) * static_cast<std::size_t>(2 * P.HalfH + 4);
-  if (entries.size() < size) entries.resize(size);
-  if (fillRow.size() < static_cast<std::size_t>(w)) fillRow.resize(static_cast<std::size_t>(w));
-  std::fill(fillRow.begin(), fillRow.begin() + w, P.Fill);
-  v.Entries = entries.data();
   v.Centre = static_cast<std::ptrdiff_t>(P.HalfH + 2) * v.Width + P.HalfW + 2;
   v.Mirror = 2 * v.Centre - v.Width - 1;
-  BuildVertical(F, P, entries.data(), v.Width, fillRow.data());
+  const auto rowBytes = static_cast<std::size_t>(w) * 4;
+  bool same = builtW == w && builtH == h && builtFill == P.Fill;
+  for (int y = 0; y < h && same; ++y)
+    same = std::memcmp(builtFrom.data() + static_cast<std::ptrdiff_t>(y) * w, RowOf(F.SourceRow0, F.SourceStride, y),
+                       rowBytes) == 0;
+  if (!same) {
+    const auto size = static_cast<std::size_t>(v.Width) * static_cast<std::size_t>(h + 3) + 6;
+    if (entries.size() < size) entries.resize(size);
+    if (fillRow.size() < static_cast<std::size_t>(w)) fillRow.resize(static_cast<std::size_t>(w));
+    if (builtFrom.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+      builtFrom.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::fill(fillRow.begin(), fillRow.begin() + w, P.Fill);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(builtFrom.data() + static_cast<std::ptrdiff_t>(y) * w, RowOf(F.SourceRow0, F.SourceStride, y),
+                  rowBytes);
+    BuildVertical(F, P, entries.data() + 2, v.Width, fillRow.data());
+    builtW = w;
+    builtH = h;
+    builtFill = P.Fill;
+  }
+  v.Entries = entries.data() + 2;
   Render(F, P, v);
 }
 

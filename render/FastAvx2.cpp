@@ -13,9 +13,11 @@
 // and at tiny angles most pixels have such samples; there the second step is
 // taken for every group of eight.
 //
-// The blocks are read with plain loads, a 64-bit word for each of their two
-// rows, and weighted with pmaddubsw: both pixels of a pair at once, the
-// reflected block with the weights in reverse order.
+// The picture is read in vertical pairs (TVertical), so that a 2 x 2 block
+// is one 16-byte load, and weighted with pmaddubsw: both pixels of a pair at
+// once, the reflected block with the weights in reverse order. The pairs are
+// built from the picture, and built again only when a frame finds the
+// picture or the fill colour changed.
 //
 // Every function here is compiled for AVX2 by its target attribute alone,
 // so that nothing else in the program, inline library code included, can
@@ -151,7 +153,6 @@ struct TGroupConstants {
 
 struct TFrameConstants {
   TGroupConstants Pairs[2];
-  __m256 FarX, FarY;        // beyond these distances from the centre a base is far outside
   __m256i ReadsX, ReadsY;   // -HalfW - 1 (-HalfH - 1): the lowest block column that reads the picture
   __m256i HalfW, HalfH;     // the highest
   __m256i ClampX, ClampY;   // -HalfW - 2 (-HalfH - 2): the lowest block column in the frame
@@ -294,7 +295,6 @@ KNOB_AVX2 inline __m256i PackWeights(__m256i Cx, __m256i Cy, __m256i Cxy) {
 // row length.
 struct TVertical {
   const std::uint64_t* Entries = nullptr; // with two entries before and four after the picture's
-
   int Width = 0;
   std::ptrdiff_t Centre = 0; // entry of the picture's centre pixel
   std::ptrdiff_t Mirror = 0; // a block's index plus its reflection's

@@ -19,13 +19,16 @@
 //   weighted sum of a 2 x 2 block of picture pixels with weights that count
 //   its samples on each side of the boundaries and add up to 9. Quadrant 3's
 //   block is the reflected block with the weights reversed.
-// - A frame of fill colour. The picture is copied, per call, into the middle
-//   of an image two pixels larger on each side, whose border holds the fill
+// - A frame of fill colour. The picture is copied into the middle of an
+//   image two pixels larger on each side, whose border holds the fill
 //   colour; block positions are clamped into it, so a block that reaches out
 //   of the picture reads fill colour there without a test per sample.
+// - Only what reaches the picture. A pair whose base position lies HalfW +
+//   1.95 (or HalfH + 1.95) or further from the centre has all its samples
+//   outside the picture: its two pixels are plain fill colour.
 //
-// The engines differ only in how they count the samples; see ExactSums.h
-// for why the counts are exact.
+// The engines differ in how they count the samples and in how they lay out
+// the framed picture; see ExactSums.h for why the counts are exact.
 #pragma once
 
 #include "render/Frame.h"

@@ -149,6 +149,7 @@ struct TGroupConstants {
   __m256 AboveX[9], AboveY[9];
   __m256 BelowX[9], BelowY[9];
   __m256 RankX[2], RankY[2]; // BelowRank, entries 0-7 and 8-15
+  bool SameEnd;              // along a grid row the runs beyond on x and on y start at the same end
 };
 
 struct TFrameConstants {
@@ -399,18 +400,30 @@ KNOB_AVX2 inline void Classify(const TFastFrame& P, const TFrameConstants& K, co
     Finish(K, x, y, c.X, c.Y, c.Both, Index, Weights);
     return;
   }
-  __m256i cx = _mm256_setzero_si256(), cy = cx, cxy = cx;
-#pragma GCC unroll 9
-  for (int s = 0; s < 9; ++s) {
-    const __m256i ux = _mm256_castps_si256(_mm256_cmp_ps(x.D, G.AboveX[s], _CMP_GT_OQ));
-    const __m256i uy = _mm256_castps_si256(_mm256_cmp_ps(y.D, G.AboveY[s], _CMP_GT_OQ));
-    cx = _mm256_sub_epi32(cx, ux);
-    cy = _mm256_sub_epi32(cy, uy);
-    cxy = _mm256_sub_epi32(cxy, _mm256_and_si256(ux, uy));
-    // One sample after the other: summed as a tree, the eighteen masks
-    // would all be live at once and spill.
+  // Row by row of the 3 x 3 grid: along a row the offsets are monotone, so
+  // the samples surely beyond the boundary are the first or the last ones
+  // on each axis, and those beyond on both axes are the shorter run where
+  // both runs start at the same end, else what the two runs overlap.
+  __m256i cx = _mm256_setzero_si256(), cy = cx, cxy = cx; // minus the counts
+#pragma GCC unroll 3
+  for (int i = 0; i < 3; ++i) {
+    __m256i rx = _mm256_setzero_si256(), ry = rx;
+#pragma GCC unroll 3
+    for (int j = 0; j < 3; ++j) {
+      rx = _mm256_add_epi32(rx, _mm256_castps_si256(_mm256_cmp_ps(x.D, G.AboveX[3 * i + j], _CMP_GT_OQ)));
+      ry = _mm256_add_epi32(ry, _mm256_castps_si256(_mm256_cmp_ps(y.D, G.AboveY[3 * i + j], _CMP_GT_OQ)));
+    }
+    const __m256i both = G.SameEnd ? _mm256_max_epi32(rx, ry)
+                                   : _mm256_min_epi32(_mm256_add_epi32(_mm256_add_epi32(rx, ry), _mm256_set1_epi32(3)),
+                                                      _mm256_setzero_si256());
+    cx = _mm256_add_epi32(cx, rx);
+    cy = _mm256_add_epi32(cy, ry);
+    cxy = _mm256_add_epi32(cxy, both);
     __asm__("" : "+x"(cx), "+x"(cy), "+x"(cxy));
   }
+  cx = _mm256_sub_epi32(_mm256_setzero_si256(), cx);
+  cy = _mm256_sub_epi32(_mm256_setzero_si256(), cy);
+  cxy = _mm256_sub_epi32(_mm256_setzero_si256(), cxy);
   x.Count = cx;
   y.Count = cy;
   const __m256i undecided = _mm256_or_si256(Undecided(x, G.RankX), Undecided(y, G.RankY));
@@ -440,11 +453,15 @@ KNOB_AVX2 inline void Emit(const TFastFrame& P, const TVertical& V, const TRowPa
   }
 }
 
-KNOB_AVX2 void Prepare(const TFastFrame& P, const TVertical& V, TFrameConstants& K) {
+KNOB_AVX2 void Prepare(const TFastFrame& P, const TVertical& V, double C, double S, TFrameConstants& K) {
   for (int pair = 0; pair < 2; ++pair) {
     const TQuadrantPair& q = P.Pairs[pair];
     TGroupConstants& g = K.Pairs[pair];
     g.Q = &q;
+    // Sample j of a grid row sits j x 0.333 further out: for quadrant 1 its
+    // x offset grows with C and its y offset with -S, for quadrant 2 with
+    // -C and S; a larger offset reaches beyond the boundary sooner.
+    g.SameEnd = (C > 0) == (S < 0);
     g.MidX = _mm256_set1_ps(static_cast<float>(q.MidX));
     g.MidY = _mm256_set1_ps(static_cast<float>(q.MidY));
     for (int s = 0; s < 9; ++s) {
@@ -546,7 +563,7 @@ KNOB_AVX2 void BuildVertical(const TFrame& F, const TFastFrame& P, std::uint64_t
 
 KNOB_AVX2 void Render(const TFrame& F, const TFastFrame& P, const TVertical& V) {
   TFrameConstants k;
-  Prepare(P, V, k);
+  Prepare(P, V, F.C, F.S, k);
   const int H = P.H;
   // Within 2^-30 of a quarter turn nearly every pixel has undecided samples.
   const bool exact = std::fabs(F.C) < 0x1p-30 || std::fabs(F.S) < 0x1p-30;

@@ -29,6 +29,12 @@
 //
 // The engines differ in how they count the samples and in how they lay out
 // the framed picture; see ExactSums.h for why the counts are exact.
+//
+// The plain renderer keeps the low 16 bits of a sample's column and row. The
+// engines keep them whole, which decides the same: for every size the set-up
+// takes, a sample lies less than 32,770 from the centre, half-sizes are at
+// most 16,383, and a value that wraps (beyond +-32,767) lies outside the
+// picture both before and after wrapping.
 #pragma once
 
 #include "render/Frame.h"

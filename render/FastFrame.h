@@ -90,6 +90,7 @@ struct TFastFrame {
   // The framed picture, top row first: column HalfW + 2 + x and row HalfH +
   // 2 + y hold picture pixel (HalfW + x, HalfH + y) for |x| <= HalfW and
   // |y| <= HalfH, every other pixel the fill colour (two on each side).
+  // Null unless asked for; its sizes and indices below are always set.
   const std::uint32_t* Framed = nullptr;
   int FramedWidth = 0;
   // Index in Framed of the block whose top-left pixel is (x, y) from the

@@ -565,8 +565,10 @@ KNOB_AVX2 void Render(const TFrame& F, const TFastFrame& P, const TVertical& V) 
   TFrameConstants k;
   Prepare(P, V, F.C, F.S, k);
   const int H = P.H;
-  // Within 2^-30 of a quarter turn nearly every pixel has undecided samples.
-  const bool exact = std::fabs(F.C) < 0x1p-30 || std::fabs(F.S) < 0x1p-30;
+  // Within 2^-16 of a quarter turn, and at tiny angles, most pixels have
+  // samples closer to an edge than the float tolerance (t x C or t x S below
+  // about 2e-5): decide those in doubles for every group from the start.
+  const bool exact = std::fabs(F.C) < 0x1p-16 || std::fabs(F.S) < 0x1p-16;
   const double invC = InverseOrZero(F.C), invS = InverseOrZero(F.S);
   for (int d = 0; d <= H; ++d) {
     std::uint32_t* below = RowOf(F.TargetRow0, F.TargetStride, H + d);

@@ -352,7 +352,7 @@ void RenderSse2(const TFrame& F) {
     }
   }
   const int H = P.H;
-  const bool exact = std::fabs(F.C) < 0x1p-30 || std::fabs(F.S) < 0x1p-30;
+  const bool exact = std::fabs(F.C) < 0x1p-16 || std::fabs(F.S) < 0x1p-16; // as in the AVX2 engine
   const double invC = InverseOrZero(F.C), invS = InverseOrZero(F.S);
   for (int d = 0; d <= H; ++d) {
     std::uint32_t* below = RowOf(F.TargetRow0, F.TargetStride, H + d);

@@ -169,7 +169,6 @@ struct TRowPass {
   bool ExactSums;
   bool First; // quadrants 1 and 3; else 2 and 4
   bool CentreRow;
-  bool Exact; // decide undecided samples in doubles for every group
 };
 
 // The exact base positions of the group's pixels, by halves of four.
@@ -245,14 +244,10 @@ KNOB_AVX2 inline __m256i Reads(const TFrameConstants& K, const TAxis8& X, const 
 // the common case, which never needs them, and placing the pixels afresh.
 // Each sample is surely beyond the boundary, surely not, or, where some lane
 // whose block reads the picture is undecided, decided exactly for all lanes.
-KNOB_AVX2 __attribute__((noinline)) TCounts ExactCounts(const TFastFrame& P, const TFrameConstants& K,
-                                                        const TRowPass& R, int T) {
+KNOB_AVX2 inline TCounts ExactCountsOf(const TFastFrame& P, const TFrameConstants& K, const TRowPass& R, int T,
+                                       const TAxis8& x, const TAxis8& y) {
   const TGroupConstants& G = *R.G;
   const TQuadrantPair& Q = *G.Q;
-  __m256 fx, fy;
-  FloatBases(P, R, T, fx, fy);
-  const TAxis8 x = Place(fx, G.MidX);
-  const TAxis8 y = Place(fy, G.MidY);
   const __m256i reads = Reads(K, x, y);
   __m256d bx[2], by[2];
   ExactBases(P, R, T, bx, by);
@@ -276,6 +271,13 @@ KNOB_AVX2 __attribute__((noinline)) TCounts ExactCounts(const TFastFrame& P, con
     c.Both = _mm256_sub_epi32(c.Both, _mm256_and_si256(mx, my));
   }
   return c;
+}
+
+KNOB_AVX2 __attribute__((noinline)) TCounts ExactCounts(const TFastFrame& P, const TFrameConstants& K,
+                                                        const TRowPass& R, int T) {
+  __m256 fx, fy;
+  FloatBases(P, R, T, fx, fy);
+  return ExactCountsOf(P, K, R, T, Place(fx, R.G->MidX), Place(fy, R.G->MidY));
 }
 
 // The weights of a block as one word: top left, top right, bottom left,
@@ -388,6 +390,9 @@ KNOB_AVX2 inline void Finish(const TFrameConstants& K, const TAxis8& X, const TA
 
 // Where the samples of pairs t to t + 7 of a row fall: per lane the index of
 // the quadrant 1 (or 2) block in the framed picture and its packed weights.
+// Exact: the frame lies so close to a quarter turn that most groups have
+// undecided samples.
+template <bool Exact>
 KNOB_AVX2 inline void Classify(const TFastFrame& P, const TFrameConstants& K, const TRowPass& R, int T, __m256i& Index,
                                __m256i& Weights) {
   const TGroupConstants& G = *R.G;
@@ -395,8 +400,8 @@ KNOB_AVX2 inline void Classify(const TFastFrame& P, const TFrameConstants& K, co
   FloatBases(P, R, T, bx, by);
   TAxis8 x = Place(bx, G.MidX);
   TAxis8 y = Place(by, G.MidY);
-  if (R.Exact) {
-    const TCounts c = ExactCounts(P, K, R, T);
+  if constexpr (Exact) {
+    const TCounts c = ExactCountsOf(P, K, R, T, x, y);
     Finish(K, x, y, c.X, c.Y, c.Both, Index, Weights);
     return;
   }
@@ -450,6 +455,26 @@ KNOB_AVX2 inline void Emit(const TFastFrame& P, const TVertical& V, const TRowPa
     // the two write the same pixels, it is left out.
     if (!R.CentreRow) Store(Below, H, T, false, near);
     Store(Above, H, T, true, far); // quadrant 4
+  }
+}
+
+// The pairs t = Lo to Hi of a row and a pair of quadrants. A few groups are
+// classified, then their blocks read: the two halves of the work are long
+// chains of their own, and so the processor can overlap those of
+// neighbouring groups. Groups of eight stay within t = 0 to H where they can:
+// the last one moves back over pairs its neighbour did, which come out the same.
+template <bool Exact>
+KNOB_AVX2 inline void Groups(const TFastFrame& P, const TVertical& V, const TFrameConstants& K, const TRowPass& R,
+                             int Lo, int Hi, std::uint32_t* Below, std::uint32_t* Above) {
+  constexpr int batch = 4;
+  const int H = P.H;
+  for (int t = Lo; t <= Hi; t += 8 * batch) {
+    const int groups = std::min(batch, (Hi - t) / 8 + 1);
+    __m256i index[batch], weights[batch];
+    int at[batch];
+    for (int g = 0; g < groups; ++g) at[g] = H >= 7 ? std::min(t + 8 * g, H - 7) : t + 8 * g;
+    for (int g = 0; g < groups; ++g) Classify<Exact>(P, K, R, at[g], index[g], weights[g]);
+    for (int g = 0; g < groups; ++g) Emit(P, V, R, at[g], index[g], weights[g], Below, Above);
   }
 }
 
@@ -582,8 +607,7 @@ KNOB_AVX2 void Render(const TFrame& F, const TFastFrame& P, const TVertical& V) 
                        P.TS[d],
                        P.ExactSums[d] != 0,
                        first,
-                       d == 0,
-                       exact};
+                       d == 0};
       // Only the pairs whose base lies near the picture need their samples:
       // where bx = DS +- t C or by = DC -+ t S lies HalfW + 1.95 (HalfH +
       // 1.95) or further from the centre, all nine samples of both pixels lie
@@ -598,20 +622,8 @@ KNOB_AVX2 void Render(const TFrame& F, const TFastFrame& P, const TVertical& V) 
       }
       FillSpan(above, H, 0, std::min(lo, H + 1), !first, k.Fill);
       FillSpan(above, H, std::max(hi + 1, lo), H + 1, !first, k.Fill);
-      // A few groups classified, then their blocks read: the two halves of
-      // the work are long chains of their own, and so the processor can
-      // overlap those of neighbouring groups.
-      constexpr int batch = 4;
-      // Groups of eight stay within t = 0 to H where they can: the last one
-      // moves back over pairs its neighbour did, which come out the same.
-      for (int t = lo; t <= hi; t += 8 * batch) {
-        const int groups = std::min(batch, (hi - t) / 8 + 1);
-        __m256i index[batch], weights[batch];
-        int at[batch];
-        for (int g = 0; g < groups; ++g) at[g] = H >= 7 ? std::min(t + 8 * g, H - 7) : t + 8 * g;
-        for (int g = 0; g < groups; ++g) Classify(P, k, r, at[g], index[g], weights[g]);
-        for (int g = 0; g < groups; ++g) Emit(P, V, r, at[g], index[g], weights[g], below, above);
-      }
+      if (exact) Groups<true>(P, V, k, r, lo, hi, below, above);
+      else Groups<false>(P, V, k, r, lo, hi, below, above);
     }
   }
 }

@@ -117,9 +117,11 @@ protected:
       if (!render::EngineAvailable(e) || FFailed[static_cast<int>(e)]) continue;
       render::SelectEngine(e);
       ++FScribble;
-      for (int y = 0; y < side; ++y)
+      for (int y = 0; y < side; ++y) {
+        std::uint32_t* row = Row(y);
         for (int x = 0; x < side; ++x)
-          Row(y)[x] = 0xA5000000u | ((static_cast<std::uint32_t>(x * 7919 + y * 104729) ^ FScribble) & 0xFFFFFFu);
+          row[x] = 0xA5000000u | ((static_cast<std::uint32_t>(x * 7919 + y * 104729) ^ FScribble) & 0xFFFFFFu);
+      }
       Form.DoIt(Rad);
       bool same = true;
       for (int y = 0; y < side && same; ++y)

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,19 @@ public:
 
   std::unique_ptr<ChildProcess> StartKnob() const {
     return Server->Start({"/usr/bin/wine", EnvironmentVariable("KNOB_WINDOWS_EXE")}, WineEnvironment());
+  }
+
+  // knob.exe started and its window showing the first frame; nothing if the
+  // frame does not appear.
+  struct TShown {
+    std::unique_ptr<ChildProcess> Program;
+    X11Session::WindowId Window;
+  };
+  std::optional<TShown> StartShown() const {
+    TShown shown{StartKnob(), 0};
+    shown.Window = X->WaitForWindow("Form1", Timeout);
+    if (!WaitShown(shown.Window, First)) return std::nullopt;
+    return shown;
   }
 
   // Waits until Window shows Expected; false if it does not within the timeout.
@@ -134,12 +148,12 @@ BENCHMARK(Wine_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime(
 // alternate between two places on the knob, each a different angle.
 void Wine_AcceptedMove(benchmark::State& State) {
   Session& s = TheSession();
-  auto program = s.StartKnob();
-  const auto window = s.X->WaitForWindow("Form1", Timeout);
-  if (!s.WaitShown(window, s.First)) {
+  auto knob = s.StartShown();
+  if (!knob) {
     State.SkipWithError("the first frame did not appear");
     return;
   }
+  const auto window = knob->Window;
   s.X->MovePointer(window, PaintBoxLeft + 56, PaintBoxTop + 1);
   s.X->PressButton(1);
   bool odd = false;
@@ -152,7 +166,7 @@ void Wine_AcceptedMove(benchmark::State& State) {
     }
   }
   s.X->ReleaseButton(1);
-  s.Close(window, *program);
+  s.Close(window, *knob->Program);
 }
 BENCHMARK(Wine_AcceptedMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -160,14 +174,14 @@ BENCHMARK(Wine_AcceptedMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 // client area back from the X server, with nothing changing.
 void Wine_OneLookAtTheWindow(benchmark::State& State) {
   Session& s = TheSession();
-  auto program = s.StartKnob();
-  const auto window = s.X->WaitForWindow("Form1", Timeout);
-  if (!s.WaitShown(window, s.First)) {
+  auto knob = s.StartShown();
+  if (!knob) {
     State.SkipWithError("the first frame did not appear");
     return;
   }
+  const auto window = knob->Window;
   for (auto _ : State) benchmark::DoNotOptimize(s.X->Capture(window));
-  s.Close(window, *program);
+  s.Close(window, *knob->Program);
 }
 BENCHMARK(Wine_OneLookAtTheWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -513,25 +513,6 @@ KNOB_AVX2 void Prepare(const TFastFrame& P, const TVertical& V, double C, double
   K.Fill = _mm256_set1_epi32(static_cast<int>(P.Fill));
 }
 
-// Narrows Lo to Hi to the t for which |A + B t| <= R may hold, widened by
-// 0.01: a base position in floats lies less than that from A + B t. InvB is
-// 1 / B, or 0 where B is too small to matter (|B t| below 2^-500).
-KNOB_AVX2 inline void Within(double A, double InvB, double R, int H, int& Lo, int& Hi) {
-  R += 0.01;
-  if (InvB == 0) {
-    if (std::fabs(A) > R) Lo = H + 1, Hi = -1;
-    return;
-  }
-  double a = (-R - A) * InvB, b = (R - A) * InvB;
-  if (a > b) std::swap(a, b);
-  a -= 1e-6; // the rounding of a and b themselves
-  b += 1e-6;
-  if (a > Lo) Lo = a > H ? H + 1 : static_cast<int>(std::ceil(a));
-  if (b < Hi) Hi = b < 0 ? -1 : static_cast<int>(b);
-}
-
-KNOB_AVX2 inline double InverseOrZero(double B) { return std::fabs(B) < 0x1p-500 ? 0.0 : 1 / B; }
-
 // Fills t = Lo to Hi - 1 of Row[H + t] (Rising) or Row[H - t].
 KNOB_AVX2 inline void FillSpan(std::uint32_t* Row, int H, int Lo, int Hi, bool Rising, __m256i Fill) {
   const int n = Hi - Lo;

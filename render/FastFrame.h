@@ -39,8 +39,10 @@
 
 #include "render/Frame.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace render {
 
@@ -125,5 +127,24 @@ inline std::ptrdiff_t BlockIndex(const TFastFrame& P, int Lx, int Ly) {
   const int y = Ly < -P.HalfH - 2 ? -P.HalfH - 2 : (Ly > P.HalfH + 1 ? P.HalfH + 1 : Ly);
   return P.Centre + std::ptrdiff_t{y} * P.FramedWidth + x;
 }
+
+// Narrows Lo to Hi to the t for which |A + B t| <= R may hold, widened by
+// 0.01: a base position in floats lies less than that from A + B t. InvB is
+// 1 / B, or 0 where B is too small to matter (|B t| below 2^-500).
+inline void Within(double A, double InvB, double R, int H, int& Lo, int& Hi) {
+  R += 0.01;
+  if (InvB == 0) {
+    if (std::fabs(A) > R) Lo = H + 1, Hi = -1;
+    return;
+  }
+  double a = (-R - A) * InvB, b = (R - A) * InvB;
+  if (a > b) std::swap(a, b);
+  a -= 1e-6; // the rounding of a and b themselves
+  b += 1e-6;
+  if (a > Lo) Lo = a > H ? H + 1 : static_cast<int>(std::ceil(a));
+  if (b < Hi) Hi = b < 0 ? -1 : static_cast<int>(b);
+}
+
+inline double InverseOrZero(double B) { return std::fabs(B) < 0x1p-500 ? 0.0 : 1 / B; }
 
 } // namespace render

@@ -310,23 +310,7 @@ inline void Group(const TFastFrame& P, const TRowPass& R, int T, std::uint32_t* 
   }
 }
 
-// The AVX2 engine's Within and FillSpan.
-void Within(double A, double InvB, double R, int H, int& Lo, int& Hi) {
-  R += 0.01;
-  if (InvB == 0) {
-    if (std::fabs(A) > R) Lo = H + 1, Hi = -1;
-    return;
-  }
-  double a = (-R - A) * InvB, b = (R - A) * InvB;
-  if (a > b) std::swap(a, b);
-  a -= 1e-6;
-  b += 1e-6;
-  if (a > Lo) Lo = a > H ? H + 1 : static_cast<int>(std::ceil(a));
-  if (b < Hi) Hi = b < 0 ? -1 : static_cast<int>(b);
-}
-
-double InverseOrZero(double B) { return std::fabs(B) < 0x1p-500 ? 0.0 : 1 / B; }
-
+// The AVX2 engine's FillSpan.
 void FillSpan(std::uint32_t* Row, int H, int Lo, int Hi, bool Rising, std::uint32_t Fill) {
   if (Lo >= Hi) return;
   std::uint32_t* const from = Rising ? Row + H + Lo : Row + H - Hi + 1;

@@ -22,9 +22,12 @@ need_packages() {
     sudo=(sudo)
   fi
   say "Installing Debian packages: ${missing[*]}"
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null ||
+  # Another apt-get (a second script of ours, say) may hold the package
+  # lock: wait for it rather than fail.
+  local lock=(-o DPkg::Lock::Timeout=900)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" update -q >/dev/null ||
     fail "apt-get update failed"
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" ||
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -q --no-install-recommends "${missing[@]}" ||
     fail "could not install: ${missing[*]}"
 }
 

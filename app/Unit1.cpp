@@ -22,6 +22,23 @@ bool Dragging = false;
 double StartAngle = 0.0;
 double PointerAngle = 0.0;
 
+void ResetUnit1() {
+  Form1 = nullptr;
+  FormColorRGB = 0;
+  CornerColor = 0;
+  Radius = 0;
+  CenterPoint = {};
+  PaintX = 0;
+  PaintY = 0;
+  KnobAngle = 0.0;
+  BaseAngle = 0.0;
+  Dragging = false;
+  StartAngle = 0.0;
+  PointerAngle = 0.0;
+  ResetRendererState();
+  ResetGeometryState();
+}
+
 template <> const TClassInfo& tk::Published<TForm1>() {
   static const TClassInfo info = TClassInfo("TForm1")
                                      .Field("PaintBox1", &TForm1::PaintBox1)

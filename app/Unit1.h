@@ -1,10 +1,38 @@
-// The program's one window, TForm1, and the unit-level state that the
-// window's methods share. Everything the program keeps lives here, not in
-// fields of the window object: the renderer's images and caches (render/),
-// the pointer geometry's scratch values (geometry/) and the knob state
-// (app/) are each defined beside the code that owns them.
+// The program's one window, TForm1, and the unit-level state that its
+// methods share.
+//
+// The words of the program, as the stored layout and the code use them:
+//   KNOPF         the knob picture: a 111 x 111 bitmap resource, a brass disc
+//                 on a pure green key colour ("Knopf" is German for knob).
+//   FormCreate    loads KNOPF, paints the window colour over its green
+//                 corners and has the renderer prepare itself (Rotate).
+//   Vorbereitung  "preparation": the one-time set-up of the renderer, which
+//                 makes the 32-bit picture and the square frame that holds it
+//                 turned by any angle, and keeps their sizes, centre pixels,
+//                 row addresses and strides for every frame after.
+//   DoIt          renders one frame: the picture turned by an angle, nine
+//                 samples a pixel, into TargetImage.
+//   Zeigen        "show": draws the frame rendered last on a canvas, so that
+//                 the picture's centre stays in place.
+//   drin          "inside": whether a pointer position lies strictly inside
+//                 the knob's circle.
+//   Sektor        "sector": which quarter around the knob centre a position
+//                 lies in (1 upper left, 2 upper right, 3 lower left, 4 lower
+//                 right).
+//   Rechnen       "compute": the pointer's clockwise angle from 12 o'clock,
+//                 from whole-pixel lengths and the law of cosines.
+// The handlers' names are bound by name from the stored layout (Unit1.form).
+//
+// The program keeps its state in unit-level variables, not in fields of the
+// window object: TForm1 adds only PaintBox1 to the form. They are declared
+// here and defined beside the code that owns them: the window's and the knob
+// state in app/Unit1.cpp, the renderer's images and prepared values in
+// render/Setup.cpp, the pointer geometry's last results in
+// geometry/Geometry.cpp. ResetUnit1 puts them all back to how a fresh process
+// starts.
 #pragma once
 
+#include "render/Job.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/Types.h"
@@ -38,6 +66,16 @@ template <> const tk::TClassInfo& tk::Published<TForm1>();
 
 extern TForm1* Form1;
 
+// Puts every unit-level variable of the program back to its value at start,
+// with the renderer's choice of engine and the buffers its engines keep
+// between frames: the state of a fresh process. For tests, which run the
+// program many times in one process; call it when no form exists (the images
+// are not freed here).
+void ResetUnit1();
+// The parts of ResetUnit1, each beside the variables it resets.
+void ResetRendererState(); // render/Setup.cpp
+void ResetGeometryState(); // geometry/Geometry.cpp
+
 // --- the window (app/Unit1.cpp) ---------------------------------------------
 extern tk::TColor FormColorRGB; // the window's colour as RGB, read once at start
 extern tk::TColor CornerColor;  // the picture's key colour: its top-left pixel as loaded
@@ -54,7 +92,7 @@ extern bool Dragging;
 extern double StartAngle;
 extern double PointerAngle;
 
-// --- the renderer (render/) ---------------------------------------------------
+// --- the renderer (render/Setup.cpp) ------------------------------------------
 extern tk::TBitmap* SourceImage; // the picture, 32 bits a pixel, read by DoIt
 extern tk::TBitmap* TargetImage; // the square frame that DoIt renders
 extern tk::TPoint DrawOffset;    // how far the frame's corner lies left of and above the picture's
@@ -69,15 +107,11 @@ extern std::int32_t SourceStride; // from row 0 to row 1 (row 0 minus row 1)
 extern std::uint32_t* TargetRow0;
 extern std::int32_t TargetStride;
 
-struct TSampleOffset {
-  double x;
-  double y;
-};
 // [k - 1][s]: for a frame pixel of quadrant k, where its sample s lies in the
 // picture relative to the point the pixel maps to. Rebuilt by every DoIt.
-extern TSampleOffset SampleOffsets[4][9];
+extern render::TSampleGrid SampleOffsets;
 
-// --- the pointer geometry (geometry/) -------------------------------------------
+// --- the pointer geometry (geometry/Geometry.cpp) --------------------------------
 extern tk::TPoint PointerPoint; // what the last Rechnen worked with
 extern double PointerRadius;
 extern tk::TPoint RefPoint;

@@ -19,6 +19,13 @@ double PointerRadius = 0.0;
 TPoint RefPoint;
 double ChordLength = 0.0;
 
+void ResetGeometryState() {
+  PointerPoint = {};
+  PointerRadius = 0.0;
+  RefPoint = {};
+  ChordLength = 0.0;
+}
+
 namespace {
 // Signed 32-bit integer arithmetic, wrapping as the machine does.
 std::int32_t Wrap(std::int64_t V) { return static_cast<std::int32_t>(V); }

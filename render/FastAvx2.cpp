@@ -1,30 +1,23 @@
 // The fast renderer with AVX2, eight pairs (d, t) at a time: t to t + 7 of
-// one row d, for quadrants 1 and 3 and then for 2 and 4 (FastFrame.h).
+// one row d, for one diagonal and then the other, in the row loop of
+// FastRows.h, with the two-step counting of FastPlan.h: in floats first, in
+// doubles where a sample of a pixel that reads the picture lies too close to
+// the boundary to call.
 //
-// A pixel's samples are first placed in single precision, eight lanes: the
-// base position summed in floats, its distance D from the boundary, and per
-// sample the thresholds of TQuadrantPair, which decide every sample lying
-// further than TFastFrame::Tolerance (about 2e-5 for the knob) from the
-// boundary. Where some sample of a pixel that reads the picture lies closer,
-// only those samples are decided again, in doubles from the exact base
-// positions, as the portable engine does (ExactSums.h): the double sum
-// decides unless it is the boundary itself, and then the sign of its rounding
-// error and whether that survives rounding to 64 bits. Near the quarter turns
-// and at tiny angles most pixels have such samples; there the second step is
-// taken for every group of eight.
-//
-// The picture is read in vertical pairs (TVertical), so that a 2 x 2 block
-// is one 16-byte load, and weighted with pmaddubsw: both pixels of a pair at
-// once, the reflected block with the weights in reverse order. The pairs are
-// built from the picture, and built again only when a frame finds the
-// picture or the fill colour changed.
+// The picture is read as stacked pixels (TStacked), so that a 2 x 2 block is
+// one 16-byte load, and weighted with pmaddubsw: both pixels of a diagonal
+// at once, the reflected block with the weights in reverse order. The stacked
+// picture is built from the picture, and built again only when a frame finds
+// the picture or the fill colour changed.
 //
 // Every function here is compiled for AVX2 by its target attribute alone,
 // so that nothing else in the program, inline library code included, can
 // end up with AVX2 instructions; DoIt calls RenderAvx2 only where the
 // processor has AVX2.
+#include "render/Engines.h"
 #include "render/ExactSums.h"
-#include "render/FastFrame.h"
+#include "render/FastPlan.h"
+#include "render/FastRows.h"
 
 #ifdef KNOB_RENDER_X86
 
@@ -142,9 +135,9 @@ KNOB_AVX2 inline __m256i Undecided(const TAxis8& A, const __m256 (&Rank)[2]) {
 // --- one group of eight pairs --------------------------------------------------
 
 // What stays the same for a frame, broadcast to all lanes once: for each
-// pair of quadrants the thresholds of its samples, and the picture's bounds.
+// diagonal the thresholds of its samples, and the picture's bounds.
 struct TGroupConstants {
-  const TQuadrantPair* Q;
+  const TDiagonal* Q;
   __m256 MidX, MidY;
   __m256 AboveX[9], AboveY[9];
   __m256 BelowX[9], BelowY[9];
@@ -153,34 +146,32 @@ struct TGroupConstants {
 };
 
 struct TFrameConstants {
-  TGroupConstants Pairs[2];
+  TGroupConstants Diagonals[2];
   __m256i ReadsX, ReadsY;   // -HalfW - 1 (-HalfH - 1): the lowest block column that reads the picture
   __m256i HalfW, HalfH;     // the highest
-  __m256i ClampX, ClampY;   // -HalfW - 2 (-HalfH - 2): the lowest block column in the frame
+  __m256i ClampX, ClampY;   // -HalfW - 2 (-HalfH - 2): the lowest block column in the border
   __m256i ClampX1, ClampY1; // HalfW + 1 (HalfH + 1): the highest
-  __m256i Centre, FramedWidth;
+  __m256i Centre, StackedWidth;
   __m256i Fill;
 };
 
 struct TRowPass {
   const TGroupConstants* G;
+  const TRowSpan* Span;
   __m256 DC, DS; // d x C and d x S in floats
-  double DCd, DSd;
-  bool ExactSums;
-  bool First; // quadrants 1 and 3; else 2 and 4
-  bool CentreRow;
 };
 
 // The exact base positions of the group's pixels, by halves of four.
-KNOB_AVX2 void ExactBases(const TFastFrame& P, const TRowPass& R, int T, __m256d (&X)[2], __m256d (&Y)[2]) {
-  const __m256d flipT = R.First ? _mm256_setzero_pd() : SignMask();
-  const __m256d flipS = R.First ? SignMask() : _mm256_setzero_pd();
-  const __m256d dc = _mm256_set1_pd(R.DCd), ds = _mm256_set1_pd(R.DSd);
+KNOB_AVX2 void ExactBases(const TFastPlan& P, const TRowPass& R, int T, __m256d (&X)[2], __m256d (&Y)[2]) {
+  const TRowSpan& span = *R.Span;
+  const __m256d flipT = span.First ? _mm256_setzero_pd() : SignMask();
+  const __m256d flipS = span.First ? SignMask() : _mm256_setzero_pd();
+  const __m256d dc = _mm256_set1_pd(span.DC), ds = _mm256_set1_pd(span.DS);
   for (int h = 0; h < 2; ++h) {
     const __m256d tc = _mm256_xor_pd(_mm256_loadu_pd(P.TC + T + 4 * h), flipT);
     const __m256d ts = _mm256_xor_pd(_mm256_loadu_pd(P.TS + T + 4 * h), flipS);
-    X[h] = R.ExactSums ? ExtendedSum4(ds, tc) : _mm256_add_pd(ds, tc);
-    Y[h] = R.ExactSums ? ExtendedSum4(dc, ts) : _mm256_add_pd(dc, ts);
+    X[h] = span.ExactSums ? ExtendedSum4(ds, tc) : _mm256_add_pd(ds, tc);
+    Y[h] = span.ExactSums ? ExtendedSum4(dc, ts) : _mm256_add_pd(dc, ts);
   }
 }
 
@@ -224,16 +215,17 @@ struct TCounts {
 // The base positions of a group in floats. Quadrants 1 and 3: bx = TC + DS,
 // by = DC - TS; 2 and 4: bx = DS - TC, by = DC + TS (quadrants 3 and 4 are
 // the negatives).
-KNOB_AVX2 inline void FloatBases(const TFastFrame& P, const TRowPass& R, int T, __m256& X, __m256& Y) {
+KNOB_AVX2 inline void FloatBases(const TFastPlan& P, const TRowPass& R, int T, __m256& X, __m256& Y) {
   const __m256 flip = _mm256_set1_ps(-0.0f);
   const __m256 tc = _mm256_loadu_ps(P.TCf + T);
   const __m256 ts = _mm256_loadu_ps(P.TSf + T);
-  X = _mm256_add_ps(R.DS, R.First ? tc : _mm256_xor_ps(tc, flip));
-  Y = _mm256_add_ps(R.DC, R.First ? _mm256_xor_ps(ts, flip) : ts);
+  const bool first = R.Span->First;
+  X = _mm256_add_ps(R.DS, first ? tc : _mm256_xor_ps(tc, flip));
+  Y = _mm256_add_ps(R.DC, first ? _mm256_xor_ps(ts, flip) : ts);
 }
 
-// Lanes whose block reads the picture: the others lie wholly in the frame of
-// fill colour and come out as fill colour whatever the counts.
+// Lanes whose block reads the picture: the others lie wholly in the border
+// of fill colour and come out as fill colour whatever the counts.
 KNOB_AVX2 inline __m256i Reads(const TFrameConstants& K, const TAxis8& X, const TAxis8& Y) {
   const __m256i outX = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsX, X.Low), _mm256_cmpgt_epi32(X.Low, K.HalfW));
   const __m256i outY = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsY, Y.Low), _mm256_cmpgt_epi32(Y.Low, K.HalfH));
@@ -244,10 +236,10 @@ KNOB_AVX2 inline __m256i Reads(const TFrameConstants& K, const TAxis8& X, const 
 // the common case, which never needs them, and placing the pixels afresh.
 // Each sample is surely beyond the boundary, surely not, or, where some lane
 // whose block reads the picture is undecided, decided exactly for all lanes.
-KNOB_AVX2 inline TCounts ExactCountsOf(const TFastFrame& P, const TFrameConstants& K, const TRowPass& R, int T,
+KNOB_AVX2 inline TCounts ExactCountsOf(const TFastPlan& P, const TFrameConstants& K, const TRowPass& R, int T,
                                        const TAxis8& x, const TAxis8& y) {
   const TGroupConstants& G = *R.G;
-  const TQuadrantPair& Q = *G.Q;
+  const TDiagonal& Q = *G.Q;
   const __m256i reads = Reads(K, x, y);
   __m256d bx[2], by[2];
   ExactBases(P, R, T, bx, by);
@@ -273,8 +265,8 @@ KNOB_AVX2 inline TCounts ExactCountsOf(const TFastFrame& P, const TFrameConstant
   return c;
 }
 
-KNOB_AVX2 __attribute__((noinline)) TCounts ExactCounts(const TFastFrame& P, const TFrameConstants& K,
-                                                        const TRowPass& R, int T) {
+KNOB_AVX2 __attribute__((noinline)) TCounts ExactCounts(const TFastPlan& P, const TFrameConstants& K, const TRowPass& R,
+                                                        int T) {
   __m256 fx, fy;
   FloatBases(P, R, T, fx, fy);
   return ExactCountsOf(P, K, R, T, Place(fx, R.G->MidX), Place(fy, R.G->MidY));
@@ -291,12 +283,12 @@ KNOB_AVX2 inline __m256i PackWeights(__m256i Cx, __m256i Cy, __m256i Cxy) {
                          _mm256_or_si256(_mm256_slli_epi32(w10, 16), _mm256_slli_epi32(Cxy, 24)));
 }
 
-// The picture as the AVX2 engine reads it: the framed picture of FastFrame.h
-// in vertical pairs, entry (x, y) holding framed pixels (x, y) and (x, y + 1)
-// in 64 bits, so that a 2 x 2 block is the 16 bytes of entries (x, y) and
-// (x + 1, y). Entry indices follow the framed picture's, with Width for its
-// row length.
-struct TVertical {
+// The picture as the AVX2 engine reads it: the bordered picture of
+// FastPlan.h as stacked pixels, entry (x, y) holding bordered pixels (x, y)
+// and (x, y + 1) in 64 bits, so that a 2 x 2 block is the 16 bytes of entries
+// (x, y) and (x + 1, y). Entry indices follow the bordered picture's, with
+// Width for its row length.
+struct TStacked {
   const std::uint64_t* Entries = nullptr; // with two entries before and four after the picture's
   int Width = 0;
   std::ptrdiff_t Centre = 0; // entry of the picture's centre pixel
@@ -331,7 +323,7 @@ KNOB_AVX2 inline __m256i PairSums(const std::uint64_t* Near, const std::uint64_t
 // The averages of the eight pairs' blocks: Index the block of quadrant 1 (or
 // 2), Weights its packed weights. Near gets the quadrant 1 (2) pixels, Far
 // the reflected ones, both in lane order.
-KNOB_AVX2 inline void Average(const TVertical& V, __m256i Index, __m256i Weights, __m256i& Near, __m256i& Far) {
+KNOB_AVX2 inline void Average(const TStacked& V, __m256i Index, __m256i Weights, __m256i& Near, __m256i& Far) {
   const std::uint64_t* const near = V.Entries;
   const std::uint64_t* const far = V.Entries + V.Mirror;
   const __m128i first = _mm256_castsi256_si128(Index), second = _mm256_extracti128_si256(Index, 1);
@@ -384,16 +376,16 @@ KNOB_AVX2 inline void Finish(const TFrameConstants& K, const TAxis8& X, const TA
                              __m256i Cxy, __m256i& Index, __m256i& Weights) {
   const __m256i lx = _mm256_min_epi32(_mm256_max_epi32(X.Low, K.ClampX), K.ClampX1);
   const __m256i ly = _mm256_min_epi32(_mm256_max_epi32(Y.Low, K.ClampY), K.ClampY1);
-  Index = _mm256_add_epi32(_mm256_add_epi32(K.Centre, _mm256_mullo_epi32(ly, K.FramedWidth)), lx);
+  Index = _mm256_add_epi32(_mm256_add_epi32(K.Centre, _mm256_mullo_epi32(ly, K.StackedWidth)), lx);
   Weights = PackWeights(Cx, Cy, Cxy);
 }
 
 // Where the samples of pairs t to t + 7 of a row fall: per lane the index of
-// the quadrant 1 (or 2) block in the framed picture and its packed weights.
+// the quadrant 1 (or 2) block in the stacked picture and its packed weights.
 // Exact: the frame lies so close to a quarter turn that most groups have
 // undecided samples.
 template <bool Exact>
-KNOB_AVX2 inline void Classify(const TFastFrame& P, const TFrameConstants& K, const TRowPass& R, int T, __m256i& Index,
+KNOB_AVX2 inline void Classify(const TFastPlan& P, const TFrameConstants& K, const TRowPass& R, int T, __m256i& Index,
                                __m256i& Weights) {
   const TGroupConstants& G = *R.G;
   __m256 bx, by;
@@ -442,46 +434,37 @@ KNOB_AVX2 inline void Classify(const TFastFrame& P, const TFrameConstants& K, co
 }
 
 // The pixels of pairs t to t + 7, averaged and stored.
-KNOB_AVX2 inline void Emit(const TFastFrame& P, const TVertical& V, const TRowPass& R, int T, __m256i Index,
-                           __m256i Weights, std::uint32_t* Below, std::uint32_t* Above) {
+KNOB_AVX2 inline void Emit(const TFastPlan& P, const TStacked& V, const TRowPass& R, int T, __m256i Index,
+                           __m256i Weights) {
   __m256i near, far;
   Average(V, Index, Weights, near, far);
   const int H = P.H;
-  if (R.First) {
-    Store(Below, H, T, true, near); // quadrant 1
-    Store(Above, H, T, false, far); // quadrant 3
-  } else {
-    // Quadrant 2 comes after 3 here, not before: on the centre row, where
-    // the two write the same pixels, it is left out.
-    if (!R.CentreRow) Store(Below, H, T, false, near);
-    Store(Above, H, T, true, far); // quadrant 4
-  }
+  const TRowSpan& span = *R.Span;
+  if (span.Near) Store(span.Near, H, T, span.NearRising, near);
+  Store(span.Far, H, T, span.FarRising, far);
 }
 
-// The pairs t = Lo to Hi of a row and a pair of quadrants. A few groups are
-// classified, then their blocks read: the two halves of the work are long
-// chains of their own, and so the processor can overlap those of
-// neighbouring groups. Groups of eight stay within t = 0 to H where they can:
-// the last one moves back over pairs its neighbour did, which come out the same.
+// The pairs of a span. A few groups are classified, then their blocks read:
+// the two halves of the work are long chains of their own, and so the
+// processor can overlap those of neighbouring groups.
 template <bool Exact>
-KNOB_AVX2 inline void Groups(const TFastFrame& P, const TVertical& V, const TFrameConstants& K, const TRowPass& R,
-                             int Lo, int Hi, std::uint32_t* Below, std::uint32_t* Above) {
+KNOB_AVX2 inline void Groups(const TFastPlan& P, const TStacked& V, const TFrameConstants& K, const TRowPass& R) {
   constexpr int batch = 4;
-  const int H = P.H;
-  for (int t = Lo; t <= Hi; t += 8 * batch) {
-    const int groups = std::min(batch, (Hi - t) / 8 + 1);
+  const int lo = R.Span->Lo, hi = R.Span->Hi;
+  for (int t = lo; t <= hi; t += 8 * batch) {
+    const int groups = std::min(batch, (hi - t) / 8 + 1);
     __m256i index[batch], weights[batch];
     int at[batch];
-    for (int g = 0; g < groups; ++g) at[g] = H >= 7 ? std::min(t + 8 * g, H - 7) : t + 8 * g;
+    for (int g = 0; g < groups; ++g) at[g] = GroupStart<8>(t + 8 * g, P.H);
     for (int g = 0; g < groups; ++g) Classify<Exact>(P, K, R, at[g], index[g], weights[g]);
-    for (int g = 0; g < groups; ++g) Emit(P, V, R, at[g], index[g], weights[g], Below, Above);
+    for (int g = 0; g < groups; ++g) Emit(P, V, R, at[g], index[g], weights[g]);
   }
 }
 
-KNOB_AVX2 void Prepare(const TFastFrame& P, const TVertical& V, double C, double S, TFrameConstants& K) {
-  for (int pair = 0; pair < 2; ++pair) {
-    const TQuadrantPair& q = P.Pairs[pair];
-    TGroupConstants& g = K.Pairs[pair];
+KNOB_AVX2 void Prepare(const TFastPlan& P, const TStacked& V, double C, double S, TFrameConstants& K) {
+  for (int diagonal = 0; diagonal < 2; ++diagonal) {
+    const TDiagonal& q = P.Diagonals[diagonal];
+    TGroupConstants& g = K.Diagonals[diagonal];
     g.Q = &q;
     // Sample j of a grid row sits j x 0.333 further out: for quadrant 1 its
     // x offset grows with C and its y offset with -S, for quadrant 2 with
@@ -509,7 +492,7 @@ KNOB_AVX2 void Prepare(const TFastFrame& P, const TVertical& V, double C, double
   K.ClampX1 = _mm256_set1_epi32(P.HalfW + 1);
   K.ClampY1 = _mm256_set1_epi32(P.HalfH + 1);
   K.Centre = _mm256_set1_epi32(static_cast<int>(V.Centre));
-  K.FramedWidth = _mm256_set1_epi32(V.Width);
+  K.StackedWidth = _mm256_set1_epi32(V.Width);
   K.Fill = _mm256_set1_epi32(static_cast<int>(P.Fill));
 }
 
@@ -528,7 +511,7 @@ KNOB_AVX2 inline void FillSpan(std::uint32_t* Row, int H, int Lo, int Hi, bool R
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(from + n - 8), Fill); // the last eight, overlapping
 }
 
-// Eight entries of the vertical pairs from eight pixels of two rows.
+// Eight entries of the stacked picture from eight pixels of two rows.
 KNOB_AVX2 inline void Interleave(std::uint64_t* To, __m256i Top, __m256i Bottom) {
   const __m256i low = _mm256_unpacklo_epi32(Top, Bottom);  // x, x + 1 | x + 4, x + 5
   const __m256i high = _mm256_unpackhi_epi32(Top, Bottom); // x + 2, x + 3 | x + 6, x + 7
@@ -536,25 +519,25 @@ KNOB_AVX2 inline void Interleave(std::uint64_t* To, __m256i Top, __m256i Bottom)
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(To + 4), _mm256_permute2x128_si256(low, high, 0x31));
 }
 
-// Builds the picture in vertical pairs (see TVertical) from the picture
-// itself: two framed rows at a time, interleaved, row y of the framed
-// picture being picture row y - 2 with two pixels of fill colour either
-// side, or fill colour all through. Entries has room for (2 x HalfH + 4)
-// rows of Width entries, Width at least 2 x HalfW + 11 (the last eight
-// interleaved at once may reach past the frame).
-KNOB_AVX2 void BuildVertical(const TFrame& F, const TFastFrame& P, std::uint64_t* Entries, int Width,
-                             const std::uint32_t* FillRow) {
+// Builds the stacked picture (see TStacked) from the picture itself: two
+// bordered rows at a time, interleaved, row y of the bordered picture being
+// picture row y - 2 with two pixels of fill colour either side, or fill
+// colour all through. Entries has room for (2 x HalfH + 4) rows of Width
+// entries, Width at least 2 x HalfW + 11 (the last eight interleaved at once
+// may reach past the border).
+KNOB_AVX2 void BuildStacked(const TRenderJob& J, const TFastPlan& P, std::uint64_t* Entries, int Width,
+                            const std::uint32_t* FillRow) {
   const int w = 2 * P.HalfW + 1;
   const int h = 2 * P.HalfH + 1;
   alignas(32) static constexpr std::int32_t lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
   const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - (w % 8 == 0 ? 8 : w % 8)));
   const std::uint64_t fill = std::uint64_t{P.Fill} << 32 | P.Fill;
-  const auto framedRow = [&](int Y) {
-    return Y >= 2 && Y < h + 2 ? RowOf(F.SourceRow0, F.SourceStride, Y - 2) : FillRow;
+  const auto borderedRow = [&](int Y) {
+    return Y >= 2 && Y < h + 2 ? RowOf(J.SourceRow0, J.SourceStride, Y - 2) : FillRow;
   };
   for (int y = 0; y < h + 3; ++y) {
-    const std::uint32_t* a = framedRow(y);
-    const std::uint32_t* b = framedRow(y + 1);
+    const std::uint32_t* a = borderedRow(y);
+    const std::uint32_t* b = borderedRow(y + 1);
     std::uint64_t* out = Entries + static_cast<std::ptrdiff_t>(y) * Width;
     int x = 0;
     for (; x + 8 <= w; x += 8)
@@ -567,93 +550,87 @@ KNOB_AVX2 void BuildVertical(const TFrame& F, const TFastFrame& P, std::uint64_t
   }
 }
 
-KNOB_AVX2 void Render(const TFrame& F, const TFastFrame& P, const TVertical& V) {
-  TFrameConstants k;
-  Prepare(P, V, F.C, F.S, k);
-  const int H = P.H;
-  // Within 2^-16 of a quarter turn, and at tiny angles, most pixels have
-  // samples closer to an edge than the float tolerance (t x C or t x S below
-  // about 2e-5): decide those in doubles for every group from the start.
-  const bool exact = std::fabs(F.C) < 0x1p-16 || std::fabs(F.S) < 0x1p-16;
-  const double invC = InverseOrZero(F.C), invS = InverseOrZero(F.S);
-  for (int d = 0; d <= H; ++d) {
-    std::uint32_t* below = RowOf(F.TargetRow0, F.TargetStride, H + d);
-    std::uint32_t* above = RowOf(F.TargetRow0, F.TargetStride, H - d);
-    for (int pair = 0; pair < 2; ++pair) {
-      const bool first = pair == 0;
-      const TRowPass r{&k.Pairs[pair],
-                       _mm256_set1_ps(static_cast<float>(P.TC[d])),
-                       _mm256_set1_ps(static_cast<float>(P.TS[d])),
-                       P.TC[d],
-                       P.TS[d],
-                       P.ExactSums[d] != 0,
-                       first,
-                       d == 0};
-      // Only the pairs whose base lies near the picture need their samples:
-      // where bx = DS +- t C or by = DC -+ t S lies HalfW + 1.95 (HalfH +
-      // 1.95) or further from the centre, all nine samples of both pixels lie
-      // outside the picture (they reach 0.942 from the base at most).
-      int lo = 0, hi = H;
-      Within(P.TS[d], first ? invC : -invC, P.HalfW + 1.95, H, lo, hi);
-      Within(P.TC[d], first ? -invS : invS, P.HalfH + 1.95, H, lo, hi);
-      // Quadrant 1 (2) rises (falls) along the row below, 3 (4) falls (rises) above.
-      if (first || d != 0) {
-        FillSpan(below, H, 0, std::min(lo, H + 1), first, k.Fill);
-        FillSpan(below, H, std::max(hi + 1, lo), H + 1, first, k.Fill);
-      }
-      FillSpan(above, H, 0, std::min(lo, H + 1), !first, k.Fill);
-      FillSpan(above, H, std::max(hi + 1, lo), H + 1, !first, k.Fill);
-      if (exact) Groups<true>(P, V, k, r, lo, hi, below, above);
-      else Groups<false>(P, V, k, r, lo, hi, below, above);
-    }
+// The row loop's engine: a span's groups, and runs of fill colour.
+struct TAvx2Engine {
+  const TFastPlan& P;
+  const TStacked& V;
+  TFrameConstants K;
+
+  KNOB_AVX2 TAvx2Engine(const TRenderJob& J, const TFastPlan& Plan, const TStacked& Stacked) : P(Plan), V(Stacked) {
+    Prepare(P, V, J.C, J.S, K);
   }
+  KNOB_AVX2 void Fill(std::uint32_t* Row, int H, int Lo, int Hi, bool Rising) const {
+    FillSpan(Row, H, Lo, Hi, Rising, K.Fill);
+  }
+  KNOB_AVX2 void Pairs(const TRowSpan& R) const {
+    const TRowPass pass{&K.Diagonals[R.First ? 0 : 1], &R, _mm256_set1_ps(static_cast<float>(R.DC)),
+                        _mm256_set1_ps(static_cast<float>(R.DS))};
+    if (R.Exact) Groups<true>(P, V, K, pass);
+    else Groups<false>(P, V, K, pass);
+  }
+};
+
+KNOB_AVX2 void Render(const TRenderJob& J, const TFastPlan& P, const TStacked& V) {
+  TAvx2Engine engine(J, P, V);
+  DriveRows(J, P, engine);
+}
+
+// The stacked picture, a row of fill colour, and the picture and fill colour
+// they were last built from, in buffers that grow with the largest picture
+// seen (no allocation while the sizes stay).
+struct TStackedBuffers {
+  std::vector<std::uint64_t> Entries;
+  std::vector<std::uint32_t> FillRow;
+  std::vector<std::uint32_t> BuiltFrom;
+  int BuiltW = -1, BuiltH = -1;
+  std::uint32_t BuiltFill = 0;
+};
+
+TStackedBuffers& StackedBuffers() {
+  static TStackedBuffers buffers;
+  return buffers;
 }
 
 } // namespace
 
 // Not itself compiled for AVX2: a declaration and a definition with different
 // targets would be two versions of the function to C++ compilers.
-void RenderAvx2(const TFrame& F) {
-  const TFastFrame& P = PrepareFastFrame(F, false);
-  // The vertical pairs, a row of fill colour, and the picture and fill colour
-  // they were last built from, in buffers that grow with the largest picture
-  // seen (no allocation while the sizes stay). A frame that finds the same
-  // picture and fill colour reuses the pairs: comparing the picture costs
-  // less than interleaving it anew.
-  static std::vector<std::uint64_t> entries;
-  static std::vector<std::uint32_t> fillRow;
-  static std::vector<std::uint32_t> builtFrom;
-  static int builtW = -1, builtH = -1;
-  static std::uint32_t builtFill = 0;
+void RenderAvx2(const TRenderJob& J) {
+  const TFastPlan& P = PrepareFastPlan(J, false);
+  // A frame that finds the same picture and fill colour reuses the stacked
+  // picture: comparing the picture costs less than interleaving it anew.
+  TStackedBuffers& b = StackedBuffers();
   const int w = 2 * P.HalfW + 1;
   const int h = 2 * P.HalfH + 1;
-  TVertical v;
+  TStacked v;
   v.Width = w + 11;
   v.Centre = static_cast<std::ptrdiff_t>(P.HalfH + 2) * v.Width + P.HalfW + 2;
   v.Mirror = 2 * v.Centre - v.Width - 1;
   const auto rowBytes = static_cast<std::size_t>(w) * 4;
-  bool same = builtW == w && builtH == h && builtFill == P.Fill;
+  bool same = b.BuiltW == w && b.BuiltH == h && b.BuiltFill == P.Fill;
   for (int y = 0; y < h && same; ++y)
-    same = std::memcmp(builtFrom.data() + static_cast<std::ptrdiff_t>(y) * w, RowOf(F.SourceRow0, F.SourceStride, y),
+    same = std::memcmp(b.BuiltFrom.data() + static_cast<std::ptrdiff_t>(y) * w, RowOf(J.SourceRow0, J.SourceStride, y),
                        rowBytes) == 0;
   if (!same) {
     const auto size = static_cast<std::size_t>(v.Width) * static_cast<std::size_t>(h + 3) + 6;
-    if (entries.size() < size) entries.resize(size);
-    if (fillRow.size() < static_cast<std::size_t>(w)) fillRow.resize(static_cast<std::size_t>(w));
-    if (builtFrom.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
-      builtFrom.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    std::fill(fillRow.begin(), fillRow.begin() + w, P.Fill);
+    if (b.Entries.size() < size) b.Entries.resize(size);
+    if (b.FillRow.size() < static_cast<std::size_t>(w)) b.FillRow.resize(static_cast<std::size_t>(w));
+    if (b.BuiltFrom.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+      b.BuiltFrom.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::fill(b.FillRow.begin(), b.FillRow.begin() + w, P.Fill);
     for (int y = 0; y < h; ++y)
-      std::memcpy(builtFrom.data() + static_cast<std::ptrdiff_t>(y) * w, RowOf(F.SourceRow0, F.SourceStride, y),
+      std::memcpy(b.BuiltFrom.data() + static_cast<std::ptrdiff_t>(y) * w, RowOf(J.SourceRow0, J.SourceStride, y),
                   rowBytes);
-    BuildVertical(F, P, entries.data() + 2, v.Width, fillRow.data());
-    builtW = w;
-    builtH = h;
-    builtFill = P.Fill;
+    BuildStacked(J, P, b.Entries.data() + 2, v.Width, b.FillRow.data());
+    b.BuiltW = w;
+    b.BuiltH = h;
+    b.BuiltFill = P.Fill;
   }
-  v.Entries = entries.data() + 2;
-  Render(F, P, v);
+  v.Entries = b.Entries.data() + 2;
+  Render(J, P, v);
 }
+
+void ReleaseAvx2Buffers() { StackedBuffers() = TStackedBuffers{}; }
 
 } // namespace render
 

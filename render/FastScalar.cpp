@@ -1,9 +1,11 @@
-// The fast renderer in portable C++: pairs of quadrants, 2 x 2 blocks and the
-// framed picture of FastFrame.h, every sample decided exactly in double
+// The fast renderer in portable C++: diagonals, 2 x 2 blocks and the
+// bordered picture of FastPlan.h, every sample decided exactly in double
 // arithmetic (ExactSums.h). It runs wherever the SIMD engines cannot, and
 // shows their method one pixel at a time.
+#include "render/Engines.h"
 #include "render/ExactSums.h"
-#include "render/FastFrame.h"
+#include "render/FastPlan.h"
+#include "render/FastRows.h"
 
 #include <array>
 #include <cmath>
@@ -62,10 +64,9 @@ constexpr auto Counts = [] {
   return c;
 }();
 
-// The pixels of quadrants 1 and 3 (or 2 and 4) for one pair (d, t), whose
-// quadrant 1 (or 2) pixel has the base position (Bx, By).
-void PairPixels(const TFastFrame& P, const TQuadrantPair& Q, double Bx, double By, std::uint32_t& Near,
-                std::uint32_t& Far) {
+// The pixels of one diagonal for one pair (d, t), whose quadrant 1 (or 2)
+// pixel has the base position (Bx, By).
+void PairPixels(const TFastPlan& P, const TDiagonal& Q, double Bx, double By, std::uint32_t& Near, std::uint32_t& Far) {
   // Every sample lies within 0.95 of the base position: at least HalfW + 1
   // away, a sample is outside the picture, and so is its reflection.
   if (std::fabs(Bx) > P.HalfW + 2 || std::fabs(By) > P.HalfH + 2) {
@@ -79,10 +80,10 @@ void PairPixels(const TFastFrame& P, const TQuadrantPair& Q, double Bx, double B
   const unsigned cxy = Counts[x.Bits & y.Bits];
   const unsigned w[2][2] = {{9 - cx - cy + cxy, cx - cxy}, {cy - cxy, cxy}};
   const std::ptrdiff_t block = BlockIndex(P, x.Low, y.Low);
-  Near = Mix(P.Framed + block, P.FramedWidth, w);
+  Near = Mix(P.Bordered + block, P.BorderedWidth, w);
   // The reflected block: its upper row and column take the lower ones' weights.
   const unsigned reversed[2][2] = {{w[1][1], w[1][0]}, {w[0][1], w[0][0]}};
-  Far = Mix(P.Framed + (P.Mirror - block), P.FramedWidth, reversed);
+  Far = Mix(P.Bordered + (P.Mirror - block), P.BorderedWidth, reversed);
 }
 
 // Dbl(Extended(a) + b), where Exact says the sum may need more than 64 bits.
@@ -90,29 +91,25 @@ double BaseSum(bool Exact, double a, double b) { return Exact ? ExtendedSum(a, b
 
 } // namespace
 
-void RenderScalar(const TFrame& F) {
-  const TFastFrame& P = PrepareFastFrame(F);
-  const int H = P.H;
-  for (int d = 0; d <= H; ++d) {
-    const double DC = P.TC[d];
-    const double DS = P.TS[d];
-    const bool exact = P.ExactSums[d] != 0;
-    std::uint32_t* below = RowOf(F.TargetRow0, F.TargetStride, H + d);
-    std::uint32_t* above = RowOf(F.TargetRow0, F.TargetStride, H - d);
-    for (int t = 0; t <= H; ++t) {
-      const double TC = P.TC[t];
-      const double TS = P.TS[t];
-      std::uint32_t q1, q2, q3, q4;
-      PairPixels(P, P.Pairs[0], BaseSum(exact, TC, DS), BaseSum(exact, DC, -TS), q1, q3);
-      PairPixels(P, P.Pairs[1], BaseSum(exact, DS, -TC), BaseSum(exact, DC, TS), q2, q4);
-      // The plain order is quadrants 1, 2, 3, 4; here 3 comes before 2, so on
-      // the centre row, where 2 and 3 write the same pixel, 2 is left out.
-      below[H + t] = q1;
-      above[H - t] = q3;
-      if (d != 0) below[H - t] = q2;
-      above[H + t] = q4;
+void RenderScalar(const TRenderJob& J) {
+  const TFastPlan& P = PrepareFastPlan(J);
+  struct {
+    const TFastPlan& P;
+    void Fill(std::uint32_t* Row, int H, int Lo, int Hi, bool Rising) const { FillRun(Row, H, Lo, Hi, Rising, P.Fill); }
+    void Pairs(const TRowSpan& R) const {
+      const TDiagonal& q = P.Diagonals[R.First ? 0 : 1];
+      const int H = P.H;
+      for (int t = R.Lo; t <= R.Hi; ++t) {
+        const double bx = R.First ? BaseSum(R.ExactSums, P.TC[t], R.DS) : BaseSum(R.ExactSums, R.DS, -P.TC[t]);
+        const double by = R.First ? BaseSum(R.ExactSums, R.DC, -P.TS[t]) : BaseSum(R.ExactSums, R.DC, P.TS[t]);
+        std::uint32_t near, far;
+        PairPixels(P, q, bx, by, near, far);
+        if (R.Near) R.Near[R.NearRising ? H + t : H - t] = near;
+        R.Far[R.FarRising ? H + t : H - t] = far;
+      }
     }
-  }
+  } engine{P};
+  DriveRows(J, P, engine);
 }
 
 } // namespace render

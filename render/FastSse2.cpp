@@ -1,11 +1,14 @@
 // The fast renderer with SSE2, the instructions every x86-64 processor has,
-// four pairs (d, t) at a time: the AVX2 engine's method on half the lanes and
-// without its newer instructions (no byte shuffles, no rounding instruction,
-// no blends). See FastAvx2.cpp for the method and ExactSums.h for why the
-// counts are exact; the blocks are read from the framed picture of
-// FastFrame.h and weighted in 16-bit lanes with pmaddwd.
+// four pairs (d, t) at a time: the two-step counting of FastPlan.h (floats,
+// then doubles where a sample lies too close to call) without the newer
+// instructions of the AVX2 engine (no byte shuffles, no rounding
+// instruction, no blends), ExactSums.h for why the counts are exact, and the
+// row loop of FastRows.h. The blocks are read from the bordered picture of
+// FastPlan.h and weighted in 16-bit lanes with pmaddwd.
+#include "render/Engines.h"
 #include "render/ExactSums.h"
-#include "render/FastFrame.h"
+#include "render/FastPlan.h"
+#include "render/FastRows.h"
 
 #ifdef KNOB_RENDER_X86
 
@@ -34,7 +37,9 @@ inline __m128d TwoSumError2(__m128d a, __m128d b, __m128d s) {
   return _mm_add_pd(_mm_sub_pd(a, aPart), _mm_sub_pd(b, bPart));
 }
 
-// ExtendedSum lane by lane (see the AVX2 engine's ExtendedSum4).
+// ExtendedSum lane by lane: s, or its even neighbour on the side of the
+// error where the error is within a 64-bit half unit of half a spacing and
+// s is odd.
 inline __m128d ExtendedSum2(__m128d a, __m128d b) {
   const __m128d s = _mm_add_pd(a, b);
   const __m128d r = TwoSumError2(a, b, s);
@@ -69,8 +74,13 @@ inline __m128d Beyond2(__m128d P, double Offset, __m128d B, __m128d Hb, __m128d 
   return beyond;
 }
 
-// Two lanes of one axis ready for exact decisions (the AVX2 engine's
-// TExactHalf): D + o against Threshold where D is exact, else Beyond.
+// Two lanes of one axis ready for exact decisions: the base, the boundary B
+// and what Beyond needs, and the base's distance from the boundary, which
+// is exact where |base| >= 1 (a multiple of the base's spacing below 2).
+// There a sample at offset o lies beyond the boundary exactly if the double
+// g = D + o exceeds Threshold (-Hb for B > 0, Hb for B < 0): g has the sign
+// of the exact D + o, and rounding to double is monotone and keeps +-Hb, so
+// only g == Threshold leaves the answer open, and Beyond settles that.
 struct TExactHalf {
   __m128d Base, Beta, Hb, Closed, D, Threshold;
   bool Exact;
@@ -132,35 +142,36 @@ inline TAxis4 Place(__m128 Base, __m128 Mid) {
 // --- one group of four pairs ---------------------------------------------------
 
 struct TGroupConstants {
-  const TQuadrantPair* Q;
+  const TDiagonal* Q;
   __m128 MidX, MidY;
   __m128 AboveX[9], AboveY[9], BelowX[9], BelowY[9];
 };
 
 struct TRowPass {
   const TGroupConstants* G;
-  __m128 DC, DS;
-  double DCd, DSd;
-  bool ExactSums;
-  bool First;
-  bool CentreRow;
-  bool Exact;
+  const TRowSpan* Span;
+  __m128 DC, DS; // d x C and d x S in floats
 };
 
 struct TCounts {
   __m128i X, Y, Both;
 };
 
-inline void FloatBases(const TFastFrame& P, const TRowPass& R, int T, __m128& X, __m128& Y) {
+// The base positions of a group in floats. Quadrants 1 and 3: bx = TC + DS,
+// by = DC - TS; 2 and 4: bx = DS - TC, by = DC + TS (quadrants 3 and 4 are
+// the negatives).
+inline void FloatBases(const TFastPlan& P, const TRowPass& R, int T, __m128& X, __m128& Y) {
   const __m128 flip = _mm_set1_ps(-0.0f);
   const __m128 tc = _mm_loadu_ps(P.TCf + T);
   const __m128 ts = _mm_loadu_ps(P.TSf + T);
-  X = _mm_add_ps(R.DS, R.First ? tc : _mm_xor_ps(tc, flip));
-  Y = _mm_add_ps(R.DC, R.First ? _mm_xor_ps(ts, flip) : ts);
+  const bool first = R.Span->First;
+  X = _mm_add_ps(R.DS, first ? tc : _mm_xor_ps(tc, flip));
+  Y = _mm_add_ps(R.DC, first ? _mm_xor_ps(ts, flip) : ts);
 }
 
-// Lanes whose block reads the picture.
-inline __m128i Reads(const TFastFrame& P, const TAxis4& X, const TAxis4& Y) {
+// Lanes whose block reads the picture: the others lie wholly in the border
+// of fill colour and come out as fill colour whatever the counts.
+inline __m128i Reads(const TFastPlan& P, const TAxis4& X, const TAxis4& Y) {
   const __m128i outX = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(-P.HalfW - 1), X.Low),
                                     _mm_cmpgt_epi32(X.Low, _mm_set1_epi32(P.HalfW)));
   const __m128i outY = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(-P.HalfH - 1), Y.Low),
@@ -168,22 +179,25 @@ inline __m128i Reads(const TFastFrame& P, const TAxis4& X, const TAxis4& Y) {
   return _mm_andnot_si128(_mm_or_si128(outX, outY), _mm_set1_epi32(-1));
 }
 
-// The counts of a group with undecided samples, exactly (the AVX2 engine's
-// ExactCounts on four lanes).
-__attribute__((noinline)) TCounts ExactCounts(const TFastFrame& P, const TRowPass& R, int T, const TAxis4& X,
+// The counts of a group with undecided samples, exactly, out of the way of
+// the common case. Each sample is surely beyond the boundary, surely not, or,
+// where some lane whose block reads the picture is undecided, decided
+// exactly for all lanes.
+__attribute__((noinline)) TCounts ExactCounts(const TFastPlan& P, const TRowPass& R, int T, const TAxis4& X,
                                               const TAxis4& Y) {
   const TGroupConstants& G = *R.G;
-  const TQuadrantPair& Q = *G.Q;
+  const TDiagonal& Q = *G.Q;
+  const TRowSpan& span = *R.Span;
   const __m128i reads = Reads(P, X, Y);
-  const __m128d flipT = R.First ? _mm_setzero_pd() : SignMask();
-  const __m128d flipS = R.First ? SignMask() : _mm_setzero_pd();
-  const __m128d dc = _mm_set1_pd(R.DCd), ds = _mm_set1_pd(R.DSd);
+  const __m128d flipT = span.First ? _mm_setzero_pd() : SignMask();
+  const __m128d flipS = span.First ? SignMask() : _mm_setzero_pd();
+  const __m128d dc = _mm_set1_pd(span.DC), ds = _mm_set1_pd(span.DS);
   TExactHalf ex[2], ey[2];
   for (int h = 0; h < 2; ++h) {
     const __m128d tc = _mm_xor_pd(_mm_loadu_pd(P.TC + T + 2 * h), flipT);
     const __m128d ts = _mm_xor_pd(_mm_loadu_pd(P.TS + T + 2 * h), flipS);
-    const __m128d bx = R.ExactSums ? ExtendedSum2(ds, tc) : _mm_add_pd(ds, tc);
-    const __m128d by = R.ExactSums ? ExtendedSum2(dc, ts) : _mm_add_pd(dc, ts);
+    const __m128d bx = span.ExactSums ? ExtendedSum2(ds, tc) : _mm_add_pd(ds, tc);
+    const __m128d by = span.ExactSums ? ExtendedSum2(dc, ts) : _mm_add_pd(dc, ts);
     const __m128 betaX = h == 0 ? X.Beta : _mm_movehl_ps(X.Beta, X.Beta);
     const __m128 betaY = h == 0 ? Y.Beta : _mm_movehl_ps(Y.Beta, Y.Beta);
     ex[h] = ExactHalf(bx, _mm_cvtps_pd(betaX));
@@ -207,16 +221,16 @@ __attribute__((noinline)) TCounts ExactCounts(const TFastFrame& P, const TRowPas
 }
 
 // Where the samples of pairs t to t + 3 fall: per pair the index of the
-// quadrant 1 (or 2) block in the framed picture and the block's weights
+// quadrant 1 (or 2) block in the bordered picture and the block's weights
 // w00, w01, w10, w11 (top left, top right, bottom left, bottom right).
-inline void Classify(const TFastFrame& P, const TRowPass& R, int T, int (&Index)[4], int (&W)[4][4]) {
+inline void Classify(const TFastPlan& P, const TRowPass& R, int T, int (&Index)[4], int (&W)[4][4]) {
   const TGroupConstants& G = *R.G;
   __m128 bx, by;
   FloatBases(P, R, T, bx, by);
   const TAxis4 x = Place(bx, G.MidX);
   const TAxis4 y = Place(by, G.MidY);
   TCounts c;
-  if (R.Exact) {
+  if (R.Span->Exact) {
     c = ExactCounts(P, R, T, x, y);
   } else {
     __m128i cx = _mm_setzero_si128(), cy = cx, cxy = cx, mx = cx, my = cx;
@@ -288,82 +302,55 @@ inline void Store(std::uint32_t* Row, int H, int T, bool Rising, __m128i Pixels)
   for (int i = 0; T + i <= H; ++i) Row[Rising ? H + T + i : H - T - i] = lanes[i];
 }
 
-inline void Group(const TFastFrame& P, const TRowPass& R, int T, std::uint32_t* Below, std::uint32_t* Above) {
+inline void Group(const TFastPlan& P, const TRowPass& R, int T) {
   int index[4], w[4][4];
   Classify(P, R, T, index, w);
   __m128i near[4], far[4];
   for (int k = 0; k < 4; ++k) {
-    near[k] = BlockSum(P.Framed + index[k], P.FramedWidth, w[k][0] | w[k][1] << 16, w[k][2] | w[k][3] << 16);
+    near[k] = BlockSum(P.Bordered + index[k], P.BorderedWidth, w[k][0] | w[k][1] << 16, w[k][2] | w[k][3] << 16);
     // The reflected block: its top row and left column take the others' weights.
     far[k] =
-        BlockSum(P.Framed + (P.Mirror - index[k]), P.FramedWidth, w[k][3] | w[k][2] << 16, w[k][1] | w[k][0] << 16);
+        BlockSum(P.Bordered + (P.Mirror - index[k]), P.BorderedWidth, w[k][3] | w[k][2] << 16, w[k][1] | w[k][0] << 16);
   }
-  const __m128i nearPixels = Pixels(near[0], near[1], near[2], near[3]);
-  const __m128i farPixels = Pixels(far[0], far[1], far[2], far[3]);
   const int H = P.H;
-  if (R.First) {
-    Store(Below, H, T, true, nearPixels); // quadrant 1
-    Store(Above, H, T, false, farPixels); // quadrant 3
-  } else {
-    if (!R.CentreRow) Store(Below, H, T, false, nearPixels); // quadrant 2, after 3 here
-    Store(Above, H, T, true, farPixels);                     // quadrant 4
-  }
+  const TRowSpan& span = *R.Span;
+  if (span.Near) Store(span.Near, H, T, span.NearRising, Pixels(near[0], near[1], near[2], near[3]));
+  Store(span.Far, H, T, span.FarRising, Pixels(far[0], far[1], far[2], far[3]));
 }
 
-// The AVX2 engine's FillSpan.
-void FillSpan(std::uint32_t* Row, int H, int Lo, int Hi, bool Rising, std::uint32_t Fill) {
-  if (Lo >= Hi) return;
-  std::uint32_t* const from = Rising ? Row + H + Lo : Row + H - Hi + 1;
-  std::fill(from, from + (Hi - Lo), Fill);
-}
+struct TSse2Engine {
+  const TFastPlan& P;
+  TGroupConstants Groups[2];
+
+  explicit TSse2Engine(const TFastPlan& Plan) : P(Plan) {
+    for (int diagonal = 0; diagonal < 2; ++diagonal) {
+      const TDiagonal& q = P.Diagonals[diagonal];
+      TGroupConstants& g = Groups[diagonal];
+      g.Q = &q;
+      g.MidX = _mm_set1_ps(static_cast<float>(q.MidX));
+      g.MidY = _mm_set1_ps(static_cast<float>(q.MidY));
+      for (int s = 0; s < 9; ++s) {
+        g.AboveX[s] = _mm_set1_ps(q.AboveX[s]);
+        g.AboveY[s] = _mm_set1_ps(q.AboveY[s]);
+        g.BelowX[s] = _mm_set1_ps(q.BelowX[s]);
+        g.BelowY[s] = _mm_set1_ps(q.BelowY[s]);
+      }
+    }
+  }
+  void Fill(std::uint32_t* Row, int H, int Lo, int Hi, bool Rising) const { FillRun(Row, H, Lo, Hi, Rising, P.Fill); }
+  void Pairs(const TRowSpan& R) const {
+    const TRowPass pass{&Groups[R.First ? 0 : 1], &R, _mm_set1_ps(static_cast<float>(R.DC)),
+                        _mm_set1_ps(static_cast<float>(R.DS))};
+    for (int t = R.Lo; t <= R.Hi; t += 4) Group(P, pass, GroupStart<4>(t, P.H));
+  }
+};
 
 } // namespace
 
-void RenderSse2(const TFrame& F) {
-  const TFastFrame& P = PrepareFastFrame(F);
-  TGroupConstants groups[2];
-  for (int pair = 0; pair < 2; ++pair) {
-    const TQuadrantPair& q = P.Pairs[pair];
-    TGroupConstants& g = groups[pair];
-    g.Q = &q;
-    g.MidX = _mm_set1_ps(static_cast<float>(q.MidX));
-    g.MidY = _mm_set1_ps(static_cast<float>(q.MidY));
-    for (int s = 0; s < 9; ++s) {
-      g.AboveX[s] = _mm_set1_ps(q.AboveX[s]);
-      g.AboveY[s] = _mm_set1_ps(q.AboveY[s]);
-      g.BelowX[s] = _mm_set1_ps(q.BelowX[s]);
-      g.BelowY[s] = _mm_set1_ps(q.BelowY[s]);
-    }
-  }
-  const int H = P.H;
-  const bool exact = std::fabs(F.C) < 0x1p-16 || std::fabs(F.S) < 0x1p-16; // as in the AVX2 engine
-  const double invC = InverseOrZero(F.C), invS = InverseOrZero(F.S);
-  for (int d = 0; d <= H; ++d) {
-    std::uint32_t* below = RowOf(F.TargetRow0, F.TargetStride, H + d);
-    std::uint32_t* above = RowOf(F.TargetRow0, F.TargetStride, H - d);
-    for (int pair = 0; pair < 2; ++pair) {
-      const bool first = pair == 0;
-      const TRowPass r{&groups[pair],
-                       _mm_set1_ps(static_cast<float>(P.TC[d])),
-                       _mm_set1_ps(static_cast<float>(P.TS[d])),
-                       P.TC[d],
-                       P.TS[d],
-                       P.ExactSums[d] != 0,
-                       first,
-                       d == 0,
-                       exact};
-      int lo = 0, hi = H;
-      Within(P.TS[d], first ? invC : -invC, P.HalfW + 1.95, H, lo, hi);
-      Within(P.TC[d], first ? -invS : invS, P.HalfH + 1.95, H, lo, hi);
-      if (first || d != 0) {
-        FillSpan(below, H, 0, std::min(lo, H + 1), first, P.Fill);
-        FillSpan(below, H, std::max(hi + 1, lo), H + 1, first, P.Fill);
-      }
-      FillSpan(above, H, 0, std::min(lo, H + 1), !first, P.Fill);
-      FillSpan(above, H, std::max(hi + 1, lo), H + 1, !first, P.Fill);
-      for (int t = lo; t <= hi; t += 4) Group(P, r, H >= 3 ? std::min(t, H - 3) : t, below, above);
-    }
-  }
+void RenderSse2(const TRenderJob& J) {
+  const TFastPlan& P = PrepareFastPlan(J);
+  TSse2Engine engine(P);
+  DriveRows(J, P, engine);
 }
 
 } // namespace render

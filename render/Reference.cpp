@@ -7,7 +7,7 @@
 // in each quadrant; the four share the products of d and t with the sine and
 // cosine, and each pixel's sample grid reaches away from the centre, so that
 // at angle 0 all nine samples of a pixel fall into one picture pixel.
-#include "render/Frame.h"
+#include "render/Engines.h"
 
 #include "toolkit/ExtendedMath.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 // The average of the nine samples of the frame pixel that maps to (bx, by)
 // from the picture's centre pixel, rounded down.
-std::uint32_t Sample(const TFrame& F, const TSampleOffset (&Offsets)[9], double bx, double by) {
+std::uint32_t Sample(const TRenderJob& F, const TSampleOffset (&Offsets)[9], double bx, double by) {
   std::uint16_t r = 0;
   std::uint16_t g = 0;
   std::uint16_t b = 0;
@@ -45,7 +45,7 @@ std::uint32_t Sample(const TFrame& F, const TSampleOffset (&Offsets)[9], double 
 
 } // namespace
 
-void RenderReference(const TFrame& F) {
+void RenderReference(const TRenderJob& F) {
   const double S = F.S;
   const double C = F.C;
   const int H = F.HalfTarget;

@@ -1,8 +1,10 @@
-// The renderer's prepared state: both images at 32 bits a pixel, their
-// sizes, centre pixels, row addresses and strides, the fill colour in bytes
-// and the offset at which a frame is drawn. Prepared once, by Rotate; every
-// frame and every repaint reuses it.
+// The renderer's state, prepared once by Rotate: both images at 32 bits a
+// pixel, their sizes, centre pixels, row addresses and strides, the fill
+// colour in bytes and the offset at which a frame is drawn; every frame and
+// every repaint reuses it. Beside it the sample grid, which every DoIt
+// rebuilds.
 #include "app/Unit1.h"
+#include "render/Engines.h"
 
 #include "toolkit/ExtendedMath.h"
 #include "toolkit/SysUtils.h"
@@ -22,6 +24,20 @@ std::uint32_t* SourceRow0 = nullptr;
 std::int32_t SourceStride = 0;
 std::uint32_t* TargetRow0 = nullptr;
 std::int32_t TargetStride = 0;
+render::TSampleGrid SampleOffsets;
+
+void ResetRendererState() {
+  SourceImage = nullptr;
+  TargetImage = nullptr;
+  DrawOffset = {};
+  FillRed = FillGreen = FillBlue = 0;
+  HalfSourceW = HalfSourceH = HalfTarget = 0;
+  SourceRow0 = TargetRow0 = nullptr;
+  SourceStride = TargetStride = 0;
+  for (auto& quadrant : SampleOffsets)
+    for (render::TSampleOffset& o : quadrant) o = {};
+  render::ResetEngines();
+}
 
 namespace {
 // Row 0 minus row 1, in bytes; positive for images stored bottom-up.
@@ -47,12 +63,9 @@ TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
   HalfSourceW = static_cast<std::uint16_t>(static_cast<std::uint32_t>(w - 1) >> 1); // logical shift
   HalfSourceH = static_cast<std::uint16_t>(static_cast<std::uint32_t>(h - 1) >> 1);
 
-  // T is the smallest odd number not below floor(sqrt(w^2 + h^2)) + 2: the
-  // picture's diagonal with a pixel to spare on every side.
-  const std::int64_t s = std::int64_t{w} * w + std::int64_t{h} * h;
-  if (s > INT32_MAX) throw EInvalidGraphicOperation("The picture is too large to turn");
-  const std::int64_t t = (Trunc(Sqrt(Extended(s))) + 2) | 1;
-  TargetImage->SetWidth(static_cast<int>(t));
+  if (std::int64_t{w} * w + std::int64_t{h} * h > INT32_MAX)
+    throw EInvalidGraphicOperation("The picture is too large to turn");
+  TargetImage->SetWidth(render::FrameSide(w, h));
   TargetImage->SetHeight(TargetImage->Width());
 
   TPoint result;

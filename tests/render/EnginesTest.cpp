@@ -5,26 +5,31 @@
 // 100,000 random ones. The target is scribbled over before every frame, so a
 // pixel left unwritten or with a top byte other than 0 shows too.
 //
+// The engines are pure functions of their job: these tests hand them jobs
+// for pictures and frames in buffers of their own, built as DoIt builds its
+// own (SetAngle), with no window and no platform.
+//
 // The plain renderer takes about a millisecond a frame here (30 for the
 // 640 x 480 picture), so each reference frame is rendered once and every
-// engine compared with it; the random angles are split over ten tests that
+// engine compared with it; the random angles are split over ten batches that
 // ctest can run side by side. Debug builds (the sanitizer preset, some ten
 // times slower) take a small sample of the same angles instead.
 #include "render/Engines.h"
-#include "render/Frame.h"
+#include "render/Job.h"
 #include "tests/render/Engines.h"
-#include "tests/support/Renderer.h"
+#include "tests/support/Images.h"
 #include "toolkit/ExtendedMath.h"
-#include "toolkit/Trig.h"
-#include "toolkit/WinApi.h"
+#include "toolkit/Resources.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -75,13 +80,82 @@ Image RandomPicture(int W, int H, std::uint64_t Seed) {
   return i;
 }
 
-// The knob picture as stored, on its green key colour.
+// The knob picture as the program carries it, on its green key colour.
 Image KnobPicture() {
-  TBitmap b;
-  b.SetHandle(LoadBitmapW(HInstance, L"KNOPF"));
-  b.SetPixelFormat(pf32bit);
-  return knobtest::Copy(b);
+  const auto dib = FindEmbeddedResource("KNOPF", ResourceType::Bitmap);
+  if (!dib) throw std::runtime_error("the program carries no KNOPF");
+  const auto u32 = [&](std::size_t At) {
+    return std::uint32_t{(*dib)[At]} | std::uint32_t{(*dib)[At + 1]} << 8 | std::uint32_t{(*dib)[At + 2]} << 16 |
+           std::uint32_t{(*dib)[At + 3]} << 24;
+  };
+  const int w = static_cast<int>(u32(4)), h = static_cast<int>(u32(8)); // 24 bits a pixel, bottom-up
+  const std::size_t rowBytes = static_cast<std::size_t>(w * 3 + 3) / 4 * 4;
+  Image i{w, h, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* p = dib->data() + u32(0) + static_cast<std::size_t>(h - 1 - y) * rowBytes + 3u * x;
+      i.Pixels.push_back(std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
+    }
+  return i;
 }
+
+// A picture and its frame in buffers of the test's own, the frame as large
+// as the set-up makes it, and the job of an angle for them. Pitches are in
+// pixels: positive for rows stored bottom-up, as the program's bitmaps are,
+// negative for top-down rows; a pitch longer than the row leaves spare
+// pixels after it.
+class TRig {
+public:
+  TRig(const Image& Picture, TColor Fill, int SourcePitch = 0, int TargetPitch = 0)
+      : FWidth(Picture.Width), FHeight(Picture.Height), FSide(render::FrameSide(Picture.Width, Picture.Height)),
+        FSourcePitch(SourcePitch != 0 ? SourcePitch : Picture.Width),
+        FTargetPitch(TargetPitch != 0 ? TargetPitch : FSide),
+        FSource(static_cast<std::size_t>(std::abs(FSourcePitch)) * static_cast<std::size_t>(FHeight), 0xEEEEEEEEu),
+        FTarget(static_cast<std::size_t>(std::abs(FTargetPitch)) * static_cast<std::size_t>(FSide), 0xA5A5A5A5u) {
+    for (int y = 0; y < FHeight; ++y)
+      for (int x = 0; x < FWidth; ++x) SourceRow(y)[x] = Picture.At(x, y);
+    FJob.SourceRow0 = SourceRow(0);
+    FJob.SourceStride = std::ptrdiff_t{FSourcePitch} * 4;
+    FJob.HalfSourceW = (FWidth - 1) / 2;
+    FJob.HalfSourceH = (FHeight - 1) / 2;
+    FJob.TargetRow0 = TargetRow(0);
+    FJob.TargetStride = std::ptrdiff_t{FTargetPitch} * 4;
+    FJob.HalfTarget = FSide / 2;
+    FJob.FillRed = RedOf(Fill);
+    FJob.FillGreen = GreenOf(Fill);
+    FJob.FillBlue = BlueOf(Fill);
+  }
+
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  int Side() const { return FSide; }
+  std::uint32_t* SourceRow(int Y) { return Row(FSource, FSourcePitch, FHeight, Y); }
+  std::uint32_t* TargetRow(int Y) { return Row(FTarget, FTargetPitch, FSide, Y); }
+  std::vector<std::uint32_t>& TargetBuffer() { return FTarget; }
+
+  // Renders the frame at angle Rad with Engine.
+  void Render(TEngine Engine, double Rad) {
+    render::SetAngle(FJob, Rad, FGrid);
+    render::RendererOf(Engine)(FJob);
+  }
+  // The frame, top bytes included.
+  Image Frame() {
+    Image i{FSide, FSide, {}};
+    for (int y = 0; y < FSide; ++y) i.Pixels.insert(i.Pixels.end(), TargetRow(y), TargetRow(y) + FSide);
+    return i;
+  }
+
+private:
+  static std::uint32_t* Row(std::vector<std::uint32_t>& Pixels, int Pitch, int Rows, int Y) {
+    const int stored = Pitch > 0 ? Rows - 1 - Y : Y;
+    return Pixels.data() + static_cast<std::size_t>(stored) * static_cast<std::size_t>(std::abs(Pitch));
+  }
+
+  int FWidth, FHeight, FSide, FSourcePitch, FTargetPitch;
+  std::vector<std::uint32_t> FSource, FTarget;
+  render::TRenderJob FJob;
+  render::TSampleGrid FGrid;
+};
 
 std::string AngleText(double Rad) {
   char text[80];
@@ -89,16 +163,16 @@ std::string AngleText(double Rad) {
   return text;
 }
 
-class Exactness : public knobtest::RendererTest {
+class Exactness : public ::testing::Test {
 protected:
-  void TearDown() override { render::SelectEngine(TEngine::Auto); }
+  void Prepare(const Image& Picture, TColor Fill) { FRig.emplace(Picture, Fill); }
 
-  // Sets random top bytes in the prepared picture: no engine may read them.
-  static void ScribbleTopBytes(std::uint64_t Seed) {
+  // Sets random top bytes in the picture: no engine may read them.
+  void ScribbleTopBytes(std::uint64_t Seed) {
     std::mt19937_64 random(Seed);
-    for (int y = 0; y < SourceImage->Height(); ++y) {
-      auto* row = static_cast<std::uint32_t*>(SourceImage->ScanLine(y));
-      for (int x = 0; x < SourceImage->Width(); ++x)
+    for (int y = 0; y < FRig->Height(); ++y) {
+      std::uint32_t* row = FRig->SourceRow(y);
+      for (int x = 0; x < FRig->Width(); ++x)
         row[x] = (row[x] & 0xFFFFFFu) | static_cast<std::uint32_t>(random() << 24);
     }
   }
@@ -107,43 +181,36 @@ protected:
   // target scribbled over, and expects the same bytes; reports the first
   // differing frame of each engine with both pictures and stops there.
   void Check(double Rad, std::span<const TEngine> Engines, const std::string& Name) {
-    render::SelectEngine(TEngine::Reference);
-    Form.DoIt(Rad);
-    const int side = TargetImage->Width();
-    const auto rowBytes = static_cast<std::size_t>(side) * 4;
-    FReference.resize(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
-    for (int y = 0; y < side; ++y) std::memcpy(&FReference[static_cast<std::size_t>(y * side)], Row(y), rowBytes);
+    TRig& rig = *FRig;
+    rig.Render(TEngine::Reference, Rad);
+    const Image reference = rig.Frame();
+    const int side = rig.Side();
     for (TEngine e : Engines) {
       if (!render::EngineAvailable(e) || FFailed[static_cast<int>(e)]) continue;
-      render::SelectEngine(e);
       ++FScribble;
       for (int y = 0; y < side; ++y) {
-        std::uint32_t* row = Row(y);
+        std::uint32_t* row = rig.TargetRow(y);
         for (int x = 0; x < side; ++x)
           row[x] = 0xA5000000u | ((static_cast<std::uint32_t>(x * 7919 + y * 104729) ^ FScribble) & 0xFFFFFFu);
       }
-      Form.DoIt(Rad);
+      rig.Render(e, Rad);
       bool same = true;
       for (int y = 0; y < side && same; ++y)
-        same = std::memcmp(&FReference[static_cast<std::size_t>(y * side)], Row(y), rowBytes) == 0;
+        same = std::memcmp(&reference.Pixels[static_cast<std::size_t>(y * side)], rig.TargetRow(y),
+                           static_cast<std::size_t>(side) * 4) == 0;
       if (same) continue;
       FFailed[static_cast<int>(e)] = true;
-      Image expected{side, side, FReference};
       const std::string name = Name + "-" + std::string(render::EngineName(e));
-      Image actual{side, side, {}};
-      for (int y = 0; y < side; ++y) actual.Pixels.insert(actual.Pixels.end(), Row(y), Row(y) + side);
       ADD_FAILURE() << render::EngineName(e) << " differs from the plain renderer at angle " << AngleText(Rad) << ": "
-                    << knobtest::SameImage(expected, actual, name).message();
+                    << knobtest::SameImage(reference, rig.Frame(), name).message();
     }
   }
   void CheckAll(const std::vector<double>& Angles, std::span<const TEngine> Engines, const std::string& Name) {
     for (double rad : Angles) Check(rad, Engines, Name);
   }
 
-  static std::uint32_t* Row(int Y) { return static_cast<std::uint32_t*>(TargetImage->ScanLine(Y)); }
-
 private:
-  std::vector<std::uint32_t> FReference;
+  std::optional<TRig> FRig;
   std::uint32_t FScribble = 0;
   bool FFailed[8] = {};
 };
@@ -197,44 +264,21 @@ TEST_P(ExactnessOf, SpecialAnglesOnOtherSizes) {
 
 // The engines address pixels by the strides they are given, whatever their
 // sign and however far apart the rows lie: a top-down picture and a top-down
-// target with spare bytes after each row give the bitmaps' frame.
+// target with spare pixels after each row give the bitmaps' frame, and the
+// spare pixels stay as they were.
 TEST_P(ExactnessOf, AnyStride) {
   const Image picture = RandomPicture(37, 23, 5);
-  Prepare(picture, ColorFromRGB(1, 2, 3));
-  const int side = TargetImage->Width();
-  const int sourcePitch = picture.Width + 3; // in pixels
-  const int targetPitch = side + 5;
-  std::vector<std::uint32_t> source(static_cast<std::size_t>(sourcePitch * picture.Height), 0xEEEEEEEEu);
-  for (int y = 0; y < picture.Height; ++y)
-    for (int x = 0; x < picture.Width; ++x) source[static_cast<std::size_t>(y * sourcePitch + x)] = picture.At(x, y);
-  std::vector<std::uint32_t> target(static_cast<std::size_t>(targetPitch * side));
+  TRig bitmaps(picture, ColorFromRGB(1, 2, 3));
+  TRig strided(picture, ColorFromRGB(1, 2, 3), -(picture.Width + 3), -(bitmaps.Side() + 5));
   for (double rad : {0.0, 0.3, Dbl(Pi / 2), -2.0, 7.7}) {
-    render::SelectEngine(TEngine::Reference);
-    Form.DoIt(rad);
-    const Image expected = Frame();
-    render::TFrame f;
-    f.S = Sin(rad);
-    f.C = Cos(rad);
-    f.Offsets = SampleOffsets;
-    f.SourceRow0 = source.data();
-    f.SourceStride = -std::ptrdiff_t{sourcePitch} * 4;
-    f.HalfSourceW = HalfSourceW;
-    f.HalfSourceH = HalfSourceH;
-    f.TargetRow0 = target.data();
-    f.TargetStride = -std::ptrdiff_t{targetPitch} * 4;
-    f.HalfTarget = HalfTarget;
-    f.FillRed = 1;
-    f.FillGreen = 2;
-    f.FillBlue = 3;
-    std::fill(target.begin(), target.end(), 0xA5A5A5A5u);
-    render::RendererOf(GetParam())(f);
-    Image actual{side, side, {}};
-    for (int y = 0; y < side; ++y)
-      for (int x = 0; x < side; ++x) actual.Pixels.push_back(target[static_cast<std::size_t>(y * targetPitch + x)]);
-    ASSERT_TRUE(knobtest::SameImage(expected, actual, "stride")) << "at angle " << AngleText(rad);
-    for (int y = 0; y < side; ++y) // the spare bytes stay as they were
-      for (int x = side; x < targetPitch; ++x)
-        ASSERT_EQ(target[static_cast<std::size_t>(y * targetPitch + x)], 0xA5A5A5A5u) << x << ", " << y;
+    bitmaps.Render(TEngine::Reference, rad);
+    strided.Render(GetParam(), rad);
+    ASSERT_TRUE(knobtest::SameImage(bitmaps.Frame(), strided.Frame(), "stride")) << "at angle " << AngleText(rad);
+    const std::vector<std::uint32_t>& target = strided.TargetBuffer();
+    const std::size_t pitch = static_cast<std::size_t>(bitmaps.Side() + 5);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(bitmaps.Side()); ++y)
+      for (std::size_t x = static_cast<std::size_t>(bitmaps.Side()); x < pitch; ++x)
+        ASSERT_EQ(target[y * pitch + x], 0xA5A5A5A5u) << x << ", " << y;
   }
 }
 
@@ -252,7 +296,7 @@ TEST_P(RandomAngles, OnTheKnob) {
   CheckAll(angles, knobtest::FastEngines, "random-knob");
 }
 
-INSTANTIATE_TEST_SUITE_P(Part, RandomAngles, ::testing::Range(0, 10));
+INSTANTIATE_TEST_SUITE_P(Batch, RandomAngles, ::testing::Range(0, 10));
 
 TEST_F(Exactness, RandomAnglesOnARandomPicture) {
   std::mt19937_64 random(99);

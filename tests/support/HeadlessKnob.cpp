@@ -8,16 +8,8 @@
 
 namespace knobtest {
 
-void ResetProgramState() {
-  KnobAngle = BaseAngle = StartAngle = PointerAngle = 0.0;
-  Dragging = false;
-  Radius = PaintX = PaintY = 0;
-  CenterPoint = {};
-  FormColorRGB = CornerColor = 0;
-}
-
 HeadlessProgram::HeadlessProgram() {
-  ResetProgramState();
+  ResetUnit1();
   tk::platform::Install(&Platform);
 }
 

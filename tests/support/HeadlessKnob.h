@@ -24,7 +24,7 @@ struct Input {
 };
 
 // Installs a headless platform for the lifetime of the object and puts the
-// program's state back to how a fresh process starts.
+// program's state back to how a fresh process starts (ResetUnit1).
 class HeadlessProgram {
 public:
   HeadlessProgram();
@@ -56,8 +56,5 @@ public:
 // colour) in place of the headless platform's own.
 std::vector<std::uint32_t> HeadlessScreenAfter(const std::vector<Input>& Inputs,
                                                std::optional<tk::TColor> ButtonFace = std::nullopt);
-
-// Puts the program's unit-level state back to its start values.
-void ResetProgramState();
 
 } // namespace knobtest

@@ -5,6 +5,7 @@
 namespace knobtest {
 
 RendererTest::RendererTest() {
+  ResetUnit1();
   tk::platform::Install(&Platform);
   SourceImage = new tk::TBitmap;
   TargetImage = new tk::TBitmap;
@@ -14,8 +15,8 @@ RendererTest::~RendererTest() {
   delete SourceImage;
   SourceImage = nullptr;
   delete TargetImage;
-  TargetImage = nullptr;
   tk::platform::Install(nullptr);
+  ResetUnit1();
 }
 
 void RendererTest::Prepare(const Image& Picture, tk::TColor Fill, double Rad) {

@@ -1,5 +1,5 @@
-// What the fast engines share: a frame prepared once per call from what
-// DoIt hands over, and the way they split the work.
+// What the fast engines share: a plan prepared once per frame from the job
+// that DoIt hands over, and the way they split the work.
 //
 // The fast renderer gives every pixel the same value as the plain one, from
 // fewer and cheaper steps:
@@ -9,8 +9,9 @@
 //   (a rounded sum of negated operands is the negated rounded sum), and
 //   truncation toward zero is odd, so quadrant 3's samples fall into the
 //   picture pixels point-reflected about the centre pixel from quadrant 1's.
-//   Each pair (d, t) is classified twice, not four times: once for
-//   quadrants 1 and 3, once for 2 and 4.
+//   Quadrants 1 (lower right) and 3 (upper left) lie on one diagonal of the
+//   frame, 2 (lower left) and 4 (upper right) on the other, and each pair
+//   (d, t) is classified once per diagonal, twice instead of four times.
 // - Two by two blocks. The nine samples of a pixel span 0.666 x (|C| + |S|)
 //   <= 0.942 of a picture pixel on each axis, so on each axis they truncate
 //   to at most two neighbouring columns (rows), those on either side of one
@@ -19,16 +20,27 @@
 //   weighted sum of a 2 x 2 block of picture pixels with weights that count
 //   its samples on each side of the boundaries and add up to 9. Quadrant 3's
 //   block is the reflected block with the weights reversed.
-// - A frame of fill colour. The picture is copied into the middle of an
+// - A border of fill colour. The picture is copied into the middle of an
 //   image two pixels larger on each side, whose border holds the fill
 //   colour; block positions are clamped into it, so a block that reaches out
 //   of the picture reads fill colour there without a test per sample.
 // - Only what reaches the picture. A pair whose base position lies HalfW +
 //   1.95 (or HalfH + 1.95) or further from the centre has all its samples
-//   outside the picture: its two pixels are plain fill colour.
+//   outside the picture: its two pixels are plain fill colour (Within, and
+//   the row loop of FastRows.h).
 //
-// The engines differ in how they count the samples and in how they lay out
-// the framed picture; see ExactSums.h for why the counts are exact.
+// The SIMD engines (FastSse2.cpp, FastAvx2.cpp) count a pixel's samples in
+// two steps. First in single precision, several pixels at a time: the base
+// position summed in floats, its distance D from the boundary, and per sample
+// the thresholds of TDiagonal, which decide every sample lying further than
+// TFastPlan::Tolerance (about 2e-5 for the knob) from the boundary. Where
+// some sample of a pixel that reads the picture lies closer, only those
+// samples are decided again, in doubles from the exact base positions, as the
+// portable engine decides every sample (ExactSums.h): the double sum decides
+// unless it is the boundary itself, and then the sign of its rounding error
+// and whether that survives rounding to 64 bits. Near the quarter turns and
+// at tiny angles most pixels have such samples; there the second step is
+// taken for every group of pixels from the start (NearQuarterTurn).
 //
 // The plain renderer keeps the low 16 bits of a sample's column and row. The
 // engines keep them whole, which decides the same: for every size the set-up
@@ -37,7 +49,7 @@
 // picture both before and after wrapping.
 #pragma once
 
-#include "render/Frame.h"
+#include "render/Job.h"
 
 #include <cmath>
 #include <cstddef>
@@ -46,8 +58,8 @@
 
 namespace render {
 
-// One pair of quadrants: 1 and 3 (Pairs[0]) or 2 and 4 (Pairs[1]).
-struct TQuadrantPair {
+// One diagonal: quadrants 1 and 3 (Diagonals[0]) or 2 and 4 (Diagonals[1]).
+struct TDiagonal {
   // The sample offsets of quadrant 1 (or 2); quadrant 3's (4's) are their
   // negatives.
   double X[9] = {};
@@ -58,7 +70,7 @@ struct TQuadrantPair {
   double MidY = 0;
   // For the SIMD engines, which first place pixels in single precision: a
   // pixel whose base position lies D from the boundary, D in floats within
-  // TFastFrame::Tolerance of the exact distance, has sample s surely beyond
+  // TFastPlan::Tolerance of the exact distance, has sample s surely beyond
   // the boundary if D > AboveX[s], surely not if D <= BelowX[s], and may lie
   // on either side in between.
   float AboveX[9] = {};
@@ -72,7 +84,7 @@ struct TQuadrantPair {
   alignas(32) float BelowRankY[16] = {};
 };
 
-struct TFastFrame {
+struct TFastPlan {
   int H = 0;     // HalfTarget
   int HalfW = 0; // HalfSourceW, HalfSourceH
   int HalfH = 0;
@@ -89,27 +101,29 @@ struct TFastFrame {
   // Per row d: whether the base positions' sums need ExtendedSum, or are
   // plain double sums (all operands of the row at most 2^10 apart).
   const std::uint8_t* ExactSums = nullptr;
-  // The framed picture, top row first: column HalfW + 2 + x and row HalfH +
-  // 2 + y hold picture pixel (HalfW + x, HalfH + y) for |x| <= HalfW and
+  // The bordered picture, top row first: column HalfW + 2 + x and row HalfH
+  // + 2 + y hold picture pixel (HalfW + x, HalfH + y) for |x| <= HalfW and
   // |y| <= HalfH, every other pixel the fill colour (two on each side).
   // Null unless asked for; its sizes and indices below are always set.
-  const std::uint32_t* Framed = nullptr;
-  int FramedWidth = 0;
-  // Index in Framed of the block whose top-left pixel is (x, y) from the
-  // centre: Centre + y * FramedWidth + x, after clamping x to [-HalfW - 2,
+  const std::uint32_t* Bordered = nullptr;
+  int BorderedWidth = 0;
+  // Index in Bordered of the block whose top-left pixel is (x, y) from the
+  // centre: Centre + y * BorderedWidth + x, after clamping x to [-HalfW - 2,
   // HalfW + 1] and y likewise. The point-reflected block starts at Mirror
   // minus that index.
   std::ptrdiff_t Centre = 0;
   std::ptrdiff_t Mirror = 0;
   std::uint32_t Fill = 0; // the fill colour as a pixel 0x00RRGGBB
-  TQuadrantPair Pairs[2];
+  TDiagonal Diagonals[2];
 };
 
-// Prepares the frame in buffers of the fast renderer, which grow with the
-// largest picture seen and are reused by every later call (no allocation
-// while the sizes stay), the framed picture only if Framed. Valid until the
-// next call.
-const TFastFrame& PrepareFastFrame(const TFrame& F, bool Framed = true);
+// Prepares the plan of a job in buffers of the fast renderer, which grow with
+// the largest picture seen and are reused by every later call (no allocation
+// while the sizes stay), the bordered picture only if Bordered. Valid until
+// the next call.
+const TFastPlan& PrepareFastPlan(const TRenderJob& J, bool Bordered = true);
+// Releases those buffers; the next plan allocates them afresh.
+void ReleaseFastPlanBuffers();
 
 // The boundary between the two columns (rows) that a pixel's samples reach,
 // from the middle of their span (see the top of this file); an integer,
@@ -120,12 +134,12 @@ inline double BoundaryNear(double Mid) {
 }
 inline int LowSide(double B) { return static_cast<int>(B > 0 ? B - 1 : B); }
 
-// The framed picture's block index for the block whose lower column and row
-// are Lx and Ly (from the centre pixel), clamped into the frame.
-inline std::ptrdiff_t BlockIndex(const TFastFrame& P, int Lx, int Ly) {
+// The bordered picture's block index for the block whose lower column and
+// row are Lx and Ly (from the centre pixel), clamped into the border.
+inline std::ptrdiff_t BlockIndex(const TFastPlan& P, int Lx, int Ly) {
   const int x = Lx < -P.HalfW - 2 ? -P.HalfW - 2 : (Lx > P.HalfW + 1 ? P.HalfW + 1 : Lx);
   const int y = Ly < -P.HalfH - 2 ? -P.HalfH - 2 : (Ly > P.HalfH + 1 ? P.HalfH + 1 : Ly);
-  return P.Centre + std::ptrdiff_t{y} * P.FramedWidth + x;
+  return P.Centre + std::ptrdiff_t{y} * P.BorderedWidth + x;
 }
 
 // Narrows Lo to Hi to the t for which |A + B t| <= R may hold, widened by

@@ -1,4 +1,4 @@
-#include "render/FastFrame.h"
+#include "render/FastPlan.h"
 
 #include "toolkit/ExtendedMath.h"
 
@@ -20,8 +20,8 @@ struct TBuffers {
   std::vector<float> TCf;
   std::vector<float> TSf;
   std::vector<std::uint8_t> ExactSums;
-  std::vector<std::uint32_t> Framed;
-  TFastFrame Frame;
+  std::vector<std::uint32_t> Bordered;
+  TFastPlan Plan;
 };
 
 TBuffers& Buffers() {
@@ -73,7 +73,7 @@ void PrepareAxis(const double (&Offsets)[9], double Tolerance, float (&Above)[9]
   for (int n = 8; n >= 0; --n) BelowRank[n] = std::min(BelowRank[n + 1], sorted[n]);
 }
 
-void PreparePair(TQuadrantPair& P, const TSampleOffset (&Offsets)[9], double Tolerance) {
+void PrepareDiagonal(TDiagonal& P, const TSampleOffset (&Offsets)[9], double Tolerance) {
   for (int s = 0; s < 9; ++s) {
     P.X[s] = Offsets[s].x;
     P.Y[s] = Offsets[s].y;
@@ -88,9 +88,9 @@ void PreparePair(TQuadrantPair& P, const TSampleOffset (&Offsets)[9], double Tol
 
 } // namespace
 
-const TFastFrame& PrepareFastFrame(const TFrame& F, bool Framed) {
+const TFastPlan& PrepareFastPlan(const TRenderJob& F, bool Bordered) {
   TBuffers& b = Buffers();
-  TFastFrame& P = b.Frame;
+  TFastPlan& P = b.Plan;
   const int H = F.HalfTarget;
   P.H = H;
   P.HalfW = F.HalfSourceW;
@@ -132,30 +132,32 @@ const TFastFrame& PrepareFastFrame(const TFrame& F, bool Framed) {
     exact[d] = !(FitsIn64Bits(c1, cH, std::fabs(ts[d])) && FitsIn64Bits(s1, sH, std::fabs(tc[d])));
   P.ExactSums = exact;
 
-  // The picture in its frame of fill colour: only columns 0 to 2 x HalfW and
-  // rows 0 to 2 x HalfH are ever sampled.
+  // The picture in its border of fill colour: only columns 0 to 2 x HalfW
+  // and rows 0 to 2 x HalfH are ever sampled.
   P.Fill = std::uint32_t{F.FillRed} << 16 | std::uint32_t{F.FillGreen} << 8 | F.FillBlue;
   const int w = 2 * P.HalfW + 1;
   const int h = 2 * P.HalfH + 1;
-  P.FramedWidth = w + 4;
-  const std::size_t size = static_cast<std::size_t>(P.FramedWidth) * static_cast<std::size_t>(h + 4);
-  std::uint32_t* framed = Framed ? Grown(b.Framed, size) : nullptr;
-  if (Framed) {
-    std::fill(framed, framed + 2 * P.FramedWidth, P.Fill);
+  P.BorderedWidth = w + 4;
+  const std::size_t size = static_cast<std::size_t>(P.BorderedWidth) * static_cast<std::size_t>(h + 4);
+  std::uint32_t* bordered = Bordered ? Grown(b.Bordered, size) : nullptr;
+  if (Bordered) {
+    std::fill(bordered, bordered + 2 * P.BorderedWidth, P.Fill);
     for (int y = 0; y < h; ++y) {
-      std::uint32_t* row = framed + static_cast<std::ptrdiff_t>(y + 2) * P.FramedWidth;
+      std::uint32_t* row = bordered + static_cast<std::ptrdiff_t>(y + 2) * P.BorderedWidth;
       row[0] = row[1] = row[w + 2] = row[w + 3] = P.Fill;
       std::memcpy(row + 2, RowOf(F.SourceRow0, F.SourceStride, y), static_cast<std::size_t>(w) * 4);
     }
-    std::fill(framed + static_cast<std::ptrdiff_t>(h + 2) * P.FramedWidth, framed + size, P.Fill);
+    std::fill(bordered + static_cast<std::ptrdiff_t>(h + 2) * P.BorderedWidth, bordered + size, P.Fill);
   }
-  P.Framed = framed;
-  P.Centre = static_cast<std::ptrdiff_t>(P.HalfH + 2) * P.FramedWidth + P.HalfW + 2;
-  P.Mirror = 2 * P.Centre - P.FramedWidth - 1;
+  P.Bordered = bordered;
+  P.Centre = static_cast<std::ptrdiff_t>(P.HalfH + 2) * P.BorderedWidth + P.HalfW + 2;
+  P.Mirror = 2 * P.Centre - P.BorderedWidth - 1;
 
-  PreparePair(P.Pairs[0], F.Offsets[0], P.Tolerance);
-  PreparePair(P.Pairs[1], F.Offsets[1], P.Tolerance);
+  PrepareDiagonal(P.Diagonals[0], F.Offsets[0], P.Tolerance);
+  PrepareDiagonal(P.Diagonals[1], F.Offsets[1], P.Tolerance);
   return P;
 }
+
+void ReleaseFastPlanBuffers() { Buffers() = TBuffers{}; }
 
 } // namespace render

@@ -266,7 +266,7 @@ inline void Classify(const TFastPlan& P, const TRowPass& R, int T, int (&Index)[
 }
 
 // The weighted sum of the block at Block, as B, G, R, 0 in 32 bits; the
-// weights of its top row as the 16-bit pair Top = left | right << 16 and
+// weights of its top row as two 16-bit halves, Top = left | right << 16, and
 // likewise Bottom.
 inline __m128i BlockSum(const std::uint32_t* Block, std::ptrdiff_t Width, int Top, int Bottom) {
   const __m128i zero = _mm_setzero_si128();

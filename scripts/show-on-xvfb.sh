@@ -4,8 +4,8 @@
 #
 #   scripts/show-on-xvfb.sh [program [out.png [xshot]]]
 #
-# program  the built knob executable   (default: build/linux/knob)
-# out.png  where the picture goes      (default: build/linux/knob-window.png)
+# program  the built knob executable   (default: build/run/knob)
+# out.png  where the picture goes      (default: build/run/knob-window.png)
 # xshot    the screenshot tool         (default: tools/xshot beside the program)
 #
 # Starts Xvfb on a free display, starts the program there, saves its window
@@ -14,8 +14,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-program=${1:-$root/build/linux/knob}
-out=${2:-$root/build/linux/knob-window.png}
+program=${1:-$root/build/run/knob}
+out=${2:-$root/build/run/knob-window.png}
 xshot=${3:-$(dirname "$program")/tools/xshot}
 timeout=30  # seconds, for the display and for the window
 

@@ -123,15 +123,6 @@ KNOB_AVX2 inline TAxis8 Place(__m256 Base, __m256 Mid) {
   return a;
 }
 
-// Lanes where the sample next in line after the surely counted ones, and so
-// some sample, is undecided. Rank holds BelowRank, entries 0-7 and 8-15.
-KNOB_AVX2 inline __m256i Undecided(const TAxis8& A, const __m256 (&Rank)[2]) {
-  const __m256 low = _mm256_permutevar8x32_ps(Rank[0], A.Count);
-  const __m256 high = _mm256_permutevar8x32_ps(Rank[1], A.Count);
-  const __m256i late = _mm256_cmpgt_epi32(A.Count, _mm256_set1_epi32(7));
-  return _mm256_castps_si256(_mm256_cmp_ps(A.D, _mm256_blendv_ps(low, high, _mm256_castsi256_ps(late)), _CMP_GT_OQ));
-}
-
 // --- one group of eight pairs --------------------------------------------------
 
 // What stays the same for a frame, broadcast to all lanes once: for each
@@ -141,8 +132,11 @@ struct TGroupConstants {
   __m256 MidX, MidY;
   __m256 AboveX[9], AboveY[9];
   __m256 BelowX[9], BelowY[9];
-  __m256 RankX[2], RankY[2]; // BelowRank, entries 0-7 and 8-15
-  bool SameEnd;              // along a grid row the runs beyond on x and on y start at the same end
+  // The fixed-point thresholds (TFixedAxis), x in the lower half and y in
+  // the upper half: Sure as eight 16-bit lanes each, Next as its table.
+  __m256i Sure[9];
+  __m256i NextLow, NextHigh;
+  bool SameEnd; // along a grid row the runs beyond on x and on y start at the same end
 };
 
 struct TFrameConstants {
@@ -158,7 +152,8 @@ struct TFrameConstants {
 struct TRowPass {
   const TGroupConstants* G;
   const TRowSpan* Span;
-  __m256 DC, DS; // d x C and d x S in floats
+  __m256 DC, DS;          // d x C and d x S in floats
+  __m256i FixedX, FixedY; // DS + MidHalf and DC + MidHalf in 16.16 fixed point
 };
 
 // The exact base positions of the group's pixels, by halves of four.
@@ -265,13 +260,6 @@ KNOB_AVX2 inline TCounts ExactCountsOf(const TFastPlan& P, const TFrameConstants
   return c;
 }
 
-KNOB_AVX2 __attribute__((noinline)) TCounts ExactCounts(const TFastPlan& P, const TFrameConstants& K, const TRowPass& R,
-                                                        int T) {
-  __m256 fx, fy;
-  FloatBases(P, R, T, fx, fy);
-  return ExactCountsOf(P, K, R, T, Place(fx, R.G->MidX), Place(fy, R.G->MidY));
-}
-
 // The weights of a block as one word: top left, top right, bottom left,
 // bottom right in its bytes (each a count of samples, at most 9).
 KNOB_AVX2 inline __m256i PackWeights(__m256i Cx, __m256i Cy, __m256i Cxy) {
@@ -296,19 +284,18 @@ struct TStacked {
 };
 
 // The weighted sums of one pair's two blocks, [near | far], each as B, G, R,
-// 0 in 32 bits. At is the near block's index, Weights holds the pair's packed
-// weights as dword K of both halves. A block's four pixels, loaded as
+// 0 in 32 bits. Near points at the near block, Far two entries before the far
+// block; Weights holds the pair's packed weights as dword K of both halves. A block's four pixels, loaded as
 // top left, bottom left, top right, bottom right, are shuffled to B00 B01
 // B10 B11 G00 ... R11, top bytes last; the weights go in the same order, 0
 // for the top bytes, the reflected block's top left pixel taking the bottom
 // right weight, and so on.
 template <int K>
-KNOB_AVX2 inline __m256i PairSums(const std::uint64_t* Near, const std::uint64_t* Far, std::ptrdiff_t At,
-                                  __m256i Weights) {
+KNOB_AVX2 inline __m256i PairSums(const std::uint64_t* Near, const std::uint64_t* Far, __m256i Weights) {
   // 32 bytes each from the near block on and up to the far block's end, one
   // block kept from each: loads and a blend, no shuffle of 128-bit halves.
-  const __m256i blocks = _mm256_blend_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Near + At)),
-                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Far - At - 2)), 0xF0);
+  const __m256i blocks = _mm256_blend_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Near)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Far)), 0xF0);
   const __m256i pixels = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15, 0, 8, 4, 12, 1, 9, 5,
                                           13, 2, 10, 6, 14, 3, 11, 7, 15);
   constexpr char k = 4 * K;
@@ -324,23 +311,23 @@ KNOB_AVX2 inline __m256i PairSums(const std::uint64_t* Near, const std::uint64_t
 // 2), Weights its packed weights. Near gets the quadrant 1 (2) pixels, Far
 // the reflected ones, both in lane order.
 KNOB_AVX2 inline void Average(const TStacked& V, __m256i Index, __m256i Weights, __m256i& Near, __m256i& Far) {
-  const std::uint64_t* const near = V.Entries;
-  const std::uint64_t* const far = V.Entries + V.Mirror;
-  const __m128i first = _mm256_castsi256_si128(Index), second = _mm256_extracti128_si256(Index, 1);
-  const auto i01 = _mm_cvtsi128_si64(first), i23 = _mm_extract_epi64(first, 1);
-  const auto i45 = _mm_cvtsi128_si64(second), i67 = _mm_extract_epi64(second, 1);
-  const auto low = [](long long Two) { return static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(Two)); };
-  const auto high = [](long long Two) { return static_cast<std::ptrdiff_t>(Two >> 32); };
+  // The far block of a pair is loaded from two entries before it (see
+  // PairSums): Mirror - 2 - Index. Both indices are read back one by one.
+  alignas(32) std::int32_t near[8], far[8]; // far may be -1 or -2: entries lie before the picture
+  _mm256_store_si256(reinterpret_cast<__m256i*>(near), Index);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(far),
+                     _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(V.Mirror - 2)), Index));
+  const std::uint64_t* const e = V.Entries;
   const __m256i w0123 = _mm256_permute2x128_si256(Weights, Weights, 0x00);
   const __m256i w4567 = _mm256_permute2x128_si256(Weights, Weights, 0x11);
-  const __m256i s0 = PairSums<0>(near, far, low(i01), w0123);
-  const __m256i s1 = PairSums<1>(near, far, high(i01), w0123);
-  const __m256i s2 = PairSums<2>(near, far, low(i23), w0123);
-  const __m256i s3 = PairSums<3>(near, far, high(i23), w0123);
-  const __m256i s4 = PairSums<0>(near, far, low(i45), w4567);
-  const __m256i s5 = PairSums<1>(near, far, high(i45), w4567);
-  const __m256i s6 = PairSums<2>(near, far, low(i67), w4567);
-  const __m256i s7 = PairSums<3>(near, far, high(i67), w4567);
+  const __m256i s0 = PairSums<0>(e + near[0], e + far[0], w0123);
+  const __m256i s1 = PairSums<1>(e + near[1], e + far[1], w0123);
+  const __m256i s2 = PairSums<2>(e + near[2], e + far[2], w0123);
+  const __m256i s3 = PairSums<3>(e + near[3], e + far[3], w0123);
+  const __m256i s4 = PairSums<0>(e + near[4], e + far[4], w4567);
+  const __m256i s5 = PairSums<1>(e + near[5], e + far[5], w4567);
+  const __m256i s6 = PairSums<2>(e + near[6], e + far[6], w4567);
+  const __m256i s7 = PairSums<3>(e + near[7], e + far[7], w4567);
   // Sums up to 2295 divided by 9, rounded down: (x * 7282) >> 16 is x / 9
   // for every x up to 2295 (the error x * 3.4e-6 stays below 1/9).
   const __m256i ninth = _mm256_set1_epi16(7282);
@@ -380,57 +367,115 @@ KNOB_AVX2 inline void Finish(const TFrameConstants& K, const TAxis8& X, const TA
   Weights = PackWeights(Cx, Cy, Cxy);
 }
 
-// Where the samples of pairs t to t + 7 of a row fall: per lane the index of
-// the quadrant 1 (or 2) block in the stacked picture and its packed weights.
-// Exact: the frame lies so close to a quarter turn that most groups have
-// undecided samples.
-template <bool Exact>
-KNOB_AVX2 inline void Classify(const TFastPlan& P, const TFrameConstants& K, const TRowPass& R, int T, __m256i& Index,
-                               __m256i& Weights) {
+// Where the samples of pairs t to t + 7 of a row fall, placed in floats and
+// counted exactly: per lane the index of the quadrant 1 (or 2) block in the
+// stacked picture and its packed weights. For the groups that the fixed-point
+// counting leaves open, and frames too large for it.
+KNOB_AVX2 __attribute__((noinline)) void ExactClassify(const TFastPlan& P, const TFrameConstants& K, const TRowPass& R,
+                                                       int T, __m256i& Index, __m256i& Weights) {
+  __m256 fx, fy;
+  FloatBases(P, R, T, fx, fy);
+  const TAxis8 x = Place(fx, R.G->MidX);
+  const TAxis8 y = Place(fy, R.G->MidY);
+  const TCounts c = ExactCountsOf(P, K, R, T, x, y);
+  Finish(K, x, y, c.X, c.Y, c.Both, Index, Weights);
+}
+
+// Eight 16.16 fixed-point positions V whose boundary V >> 16 would be 0: the
+// column of 0 reaches from -1 to 1, and those pixels' samples all lie in it.
+// They take the boundary 1 with nothing beyond it, or -1 with everything
+// beyond it, by the side of 0 their middle lies on: V becomes 2^16 or -1.
+KNOB_AVX2 inline __m256i AwayFromZero(__m256i V) {
+  const __m256i zero = _mm256_cmpeq_epi32(_mm256_srai_epi32(V, 16), _mm256_setzero_si256());
+  const __m256i side = _mm256_blendv_epi8(_mm256_set1_epi32(-1), _mm256_set1_epi32(0x10000),
+                                          _mm256_cmpgt_epi32(V, _mm256_set1_epi32(0x7FFF)));
+  return _mm256_blendv_epi8(V, side, zero);
+}
+
+// Two times eight 32-bit lanes as sixteen 16-bit lanes, the first eight in
+// the lower half, the others in the upper half; unsigned (values saturate to
+// [0, 2^16)) or signed.
+KNOB_AVX2 inline __m256i Halves16(__m256i Low, __m256i High) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(Low, High), 0xD8);
+}
+KNOB_AVX2 inline __m256i SignedHalves16(__m256i Low, __m256i High) {
+  return _mm256_permute4x64_epi64(_mm256_packs_epi32(Low, High), 0xD8);
+}
+
+// Where the samples of pairs t to t + 7 of a row fall, counted in fixed point
+// (TFixedAxis), both axes at once in 16-bit lanes: x in the lower half, y in
+// the upper. Sets Index and Weights as ExactClassify does and returns true,
+// or returns false where some sample of a lane whose block reads the picture
+// lies too close to its boundary to call.
+KNOB_AVX2 inline bool FixedClassify(const TFastPlan& P, const TFrameConstants& K, const TRowPass& R, int T,
+                                    __m256i& Index, __m256i& Weights) {
   const TGroupConstants& G = *R.G;
-  __m256 bx, by;
-  FloatBases(P, R, T, bx, by);
-  TAxis8 x = Place(bx, G.MidX);
-  TAxis8 y = Place(by, G.MidY);
-  if constexpr (Exact) {
-    const TCounts c = ExactCountsOf(P, K, R, T, x, y);
-    Finish(K, x, y, c.X, c.Y, c.Both, Index, Weights);
-    return;
-  }
+  const __m256i tc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.FixedTC + T));
+  const __m256i ts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.FixedTS + T));
+  // bx = DS + TC, by = DC - TS for quadrant 1; bx = DS - TC, by = DC + TS for 2.
+  const bool first = R.Span->First;
+  const __m256i vx = AwayFromZero(first ? _mm256_add_epi32(R.FixedX, tc) : _mm256_sub_epi32(R.FixedX, tc));
+  const __m256i vy = AwayFromZero(first ? _mm256_sub_epi32(R.FixedY, ts) : _mm256_add_epi32(R.FixedY, ts));
+  const __m256i bx = _mm256_srai_epi32(vx, 16), by = _mm256_srai_epi32(vy, 16);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lx = _mm256_add_epi32(bx, _mm256_cmpgt_epi32(bx, zero)); // B - 1 for B > 0
+  const __m256i ly = _mm256_add_epi32(by, _mm256_cmpgt_epi32(by, zero));
+  const __m256i outX = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsX, lx), _mm256_cmpgt_epi32(lx, K.HalfW));
+  const __m256i outY = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsY, ly), _mm256_cmpgt_epi32(ly, K.HalfH));
+  const __m256i out = _mm256_or_si256(outX, outY); // the block lies wholly in the border
+  const __m256i mask = _mm256_set1_epi32(0xFFFF);
+  const __m256i g =
+      _mm256_xor_si256(Halves16(_mm256_and_si256(vx, mask), _mm256_and_si256(vy, mask)), _mm256_set1_epi16(-0x8000));
   // Row by row of the 3 x 3 grid: along a row the offsets are monotone, so
-  // the samples surely beyond the boundary are the first or the last ones
-  // on each axis, and those beyond on both axes are the shorter run where
-  // both runs start at the same end, else what the two runs overlap.
-  __m256i cx = _mm256_setzero_si256(), cy = cx, cxy = cx; // minus the counts
+  // the samples beyond the boundary are the first or the last ones on each
+  // axis, and those beyond on both axes are the shorter run where both runs
+  // start at the same end, else what the two runs overlap.
+  __m256i rows[3];
 #pragma GCC unroll 3
   for (int i = 0; i < 3; ++i) {
-    __m256i rx = _mm256_setzero_si256(), ry = rx;
+    __m256i r = zero;
 #pragma GCC unroll 3
-    for (int j = 0; j < 3; ++j) {
-      rx = _mm256_add_epi32(rx, _mm256_castps_si256(_mm256_cmp_ps(x.D, G.AboveX[3 * i + j], _CMP_GT_OQ)));
-      ry = _mm256_add_epi32(ry, _mm256_castps_si256(_mm256_cmp_ps(y.D, G.AboveY[3 * i + j], _CMP_GT_OQ)));
-    }
-    const __m256i both = G.SameEnd ? _mm256_max_epi32(rx, ry)
-                                   : _mm256_min_epi32(_mm256_add_epi32(_mm256_add_epi32(rx, ry), _mm256_set1_epi32(3)),
-                                                      _mm256_setzero_si256());
-    cx = _mm256_add_epi32(cx, rx);
-    cy = _mm256_add_epi32(cy, ry);
-    cxy = _mm256_add_epi32(cxy, both);
-    __asm__("" : "+x"(cx), "+x"(cy), "+x"(cxy));
+    for (int j = 0; j < 3; ++j) r = _mm256_sub_epi16(r, _mm256_cmpgt_epi16(g, G.Sure[3 * i + j]));
+    rows[i] = r;
   }
-  cx = _mm256_sub_epi32(_mm256_setzero_si256(), cx);
-  cy = _mm256_sub_epi32(_mm256_setzero_si256(), cy);
-  cxy = _mm256_sub_epi32(_mm256_setzero_si256(), cxy);
-  x.Count = cx;
-  y.Count = cy;
-  const __m256i undecided = _mm256_or_si256(Undecided(x, G.RankX), Undecided(y, G.RankY));
-  if (!_mm256_testz_si256(undecided, undecided) && !_mm256_testz_si256(undecided, Reads(K, x, y))) {
-    const TCounts c = ExactCounts(P, K, R, T);
-    cx = c.X;
-    cy = c.Y;
-    cxy = c.Both;
+  const __m256i count = _mm256_add_epi16(_mm256_add_epi16(rows[0], rows[1]), rows[2]); // [cx | cy]
+  // Open where g lies above the least low threshold of the samples not
+  // surely beyond: Next[count], read bytewise.
+  const __m256i next = _mm256_or_si256(
+      _mm256_shuffle_epi8(G.NextLow, _mm256_or_si256(count, _mm256_set1_epi16(-0x8000))),
+      _mm256_shuffle_epi8(G.NextHigh, _mm256_or_si256(_mm256_slli_epi16(count, 8), _mm256_set1_epi16(0x80))));
+  const __m256i open = _mm256_cmpgt_epi16(g, next);
+  if (!_mm256_testz_si256(open, _mm256_xor_si256(SignedHalves16(out, out), _mm256_set1_epi32(-1)))) return false;
+  __m256i both = zero;
+#pragma GCC unroll 3
+  for (int i = 0; i < 3; ++i) {
+    const __m256i other = _mm256_permute2x128_si256(rows[i], rows[i], 0x01); // [ry | rx]
+    both = _mm256_add_epi16(
+        both, G.SameEnd
+                  ? _mm256_min_epi16(rows[i], other)
+                  : _mm256_max_epi16(_mm256_sub_epi16(_mm256_add_epi16(rows[i], other), _mm256_set1_epi16(3)), zero));
   }
-  Finish(K, x, y, cx, cy, cxy, Index, Weights);
+  // w00 = 9 - cx - cy + cxy, [w01 | w10] = [cx | cy] - cxy, w11 = cxy; as
+  // bytes w00, w01, w10, w11 of each pair's word.
+  const __m256i w0110 = _mm256_sub_epi16(count, both);
+  const __m256i w00 = _mm256_add_epi16(
+      _mm256_sub_epi16(_mm256_set1_epi16(9), _mm256_add_epi16(count, _mm256_permute2x128_si256(count, count, 0x01))),
+      both);
+  const __m256i low = _mm256_or_si256(w00, _mm256_slli_epi16(w0110, 8));   // [w00 | w01 << 8 : -]
+  const __m256i high = _mm256_or_si256(w0110, _mm256_slli_epi16(both, 8)); // [- : w10 | w11 << 8]
+  const __m256i halves = _mm256_permute4x64_epi64(_mm256_blend_epi32(low, high, 0xF0), 0xD8);
+  Weights = _mm256_unpacklo_epi16(halves, _mm256_shuffle_epi32(halves, 0x4E));
+  const __m256i cx = _mm256_min_epi32(_mm256_max_epi32(lx, K.ClampX), K.ClampX1);
+  const __m256i cy = _mm256_min_epi32(_mm256_max_epi32(ly, K.ClampY), K.ClampY1);
+  Index = _mm256_add_epi32(_mm256_add_epi32(K.Centre, _mm256_mullo_epi32(cy, K.StackedWidth)), cx);
+  return true;
+}
+
+// Where the samples of pairs t to t + 7 of a row fall: per lane the index of
+// the quadrant 1 (or 2) block in the stacked picture and its packed weights.
+KNOB_AVX2 inline void Classify(const TFastPlan& P, const TFrameConstants& K, const TRowPass& R, int T, __m256i& Index,
+                               __m256i& Weights) {
+  if (!P.FixedPoint || !FixedClassify(P, K, R, T, Index, Weights)) ExactClassify(P, K, R, T, Index, Weights);
 }
 
 // The pixels of pairs t to t + 7, averaged and stored.
@@ -447,17 +492,13 @@ KNOB_AVX2 inline void Emit(const TFastPlan& P, const TStacked& V, const TRowPass
 // The pairs of a span. A few groups are classified, then their blocks read:
 // the two halves of the work are long chains of their own, and so the
 // processor can overlap those of neighbouring groups.
-template <bool Exact>
 KNOB_AVX2 inline void Groups(const TFastPlan& P, const TStacked& V, const TFrameConstants& K, const TRowPass& R) {
-  constexpr int batch = 4;
   const int lo = R.Span->Lo, hi = R.Span->Hi;
-  for (int t = lo; t <= hi; t += 8 * batch) {
-    const int groups = std::min(batch, (hi - t) / 8 + 1);
-    __m256i index[batch], weights[batch];
-    int at[batch];
-    for (int g = 0; g < groups; ++g) at[g] = GroupStart<8>(t + 8 * g, P.H);
-    for (int g = 0; g < groups; ++g) Classify<Exact>(P, K, R, at[g], index[g], weights[g]);
-    for (int g = 0; g < groups; ++g) Emit(P, V, R, at[g], index[g], weights[g]);
+  for (int t = lo; t <= hi; t += 8) {
+    const int at = GroupStart<8>(t, P.H);
+    __m256i index, weights;
+    Classify(P, K, R, at, index, weights);
+    Emit(P, V, R, at, index, weights);
   }
 }
 
@@ -478,10 +519,12 @@ KNOB_AVX2 void Prepare(const TFastPlan& P, const TStacked& V, double C, double S
       g.BelowX[s] = _mm256_set1_ps(q.BelowX[s]);
       g.BelowY[s] = _mm256_set1_ps(q.BelowY[s]);
     }
-    for (int h = 0; h < 2; ++h) {
-      g.RankX[h] = _mm256_load_ps(q.BelowRankX + 8 * h);
-      g.RankY[h] = _mm256_load_ps(q.BelowRankY + 8 * h);
-    }
+    for (int s = 0; s < 9; ++s)
+      g.Sure[s] = _mm256_setr_m128i(_mm_set1_epi16(q.FixedX.Sure[s]), _mm_set1_epi16(q.FixedY.Sure[s]));
+    g.NextLow = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q.FixedX.NextLow)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.FixedY.NextLow)));
+    g.NextHigh = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q.FixedX.NextHigh)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.FixedY.NextHigh)));
   }
   K.ReadsX = _mm256_set1_epi32(-P.HalfW - 1);
   K.ReadsY = _mm256_set1_epi32(-P.HalfH - 1);
@@ -494,21 +537,6 @@ KNOB_AVX2 void Prepare(const TFastPlan& P, const TStacked& V, double C, double S
   K.Centre = _mm256_set1_epi32(static_cast<int>(V.Centre));
   K.StackedWidth = _mm256_set1_epi32(V.Width);
   K.Fill = _mm256_set1_epi32(static_cast<int>(P.Fill));
-}
-
-// Fills t = Lo to Hi - 1 of Row[H + t] (Rising) or Row[H - t].
-KNOB_AVX2 inline void FillSpan(std::uint32_t* Row, int H, int Lo, int Hi, bool Rising, __m256i Fill) {
-  const int n = Hi - Lo;
-  if (n <= 0) return;
-  std::uint32_t* const from = Rising ? Row + H + Lo : Row + H - Hi + 1;
-  if (n < 8) {
-    alignas(32) static constexpr std::int32_t lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
-    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - n));
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(from), mask, Fill);
-    return;
-  }
-  for (int i = 0; i + 8 < n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(from + i), Fill);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(from + n - 8), Fill); // the last eight, overlapping
 }
 
 // Eight entries of the stacked picture from eight pixels of two rows.
@@ -559,20 +587,29 @@ struct TAvx2Engine {
   KNOB_AVX2 TAvx2Engine(const TRenderJob& J, const TFastPlan& Plan, const TStacked& Stacked) : P(Plan), V(Stacked) {
     Prepare(P, V, J.C, J.S, K);
   }
-  KNOB_AVX2 void Fill(std::uint32_t* Row, int H, int Lo, int Hi, bool Rising) const {
-    FillSpan(Row, H, Lo, Hi, Rising, K.Fill);
+  KNOB_AVX2 void FillRow(std::uint32_t* Row, int Width) const {
+    if (Width < 8) {
+      std::fill_n(Row, Width, P.Fill);
+      return;
+    }
+    for (int x = 0; x + 8 < Width; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(Row + x), K.Fill);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Row + Width - 8), K.Fill); // the last eight, overlapping
   }
   KNOB_AVX2 void Pairs(const TRowSpan& R) const {
-    const TRowPass pass{&K.Diagonals[R.First ? 0 : 1], &R, _mm256_set1_ps(static_cast<float>(R.DC)),
-                        _mm256_set1_ps(static_cast<float>(R.DS))};
-    if (R.Exact) Groups<true>(P, V, K, pass);
-    else Groups<false>(P, V, K, pass);
+    const TDiagonal& q = P.Diagonals[R.First ? 0 : 1];
+    const TRowPass pass{&K.Diagonals[R.First ? 0 : 1],
+                        &R,
+                        _mm256_set1_ps(static_cast<float>(R.DC)),
+                        _mm256_set1_ps(static_cast<float>(R.DS)),
+                        _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DS + q.FixedX.MidHalf) : 0),
+                        _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DC + q.FixedY.MidHalf) : 0)};
+    Groups(P, V, K, pass);
   }
 };
 
-KNOB_AVX2 void Render(const TRenderJob& J, const TFastPlan& P, const TStacked& V) {
+KNOB_AVX2 void Render(const TRenderJob& J, const TFastPlan& P, const TStacked& V, const int* Reach) {
   TAvx2Engine engine(J, P, V);
-  DriveRows(J, P, engine);
+  DriveRows(J, P, engine, Reach);
 }
 
 // The stacked picture, a row of fill colour, and the picture and fill colour
@@ -584,7 +621,25 @@ struct TStackedBuffers {
   std::vector<std::uint32_t> BuiltFrom;
   int BuiltW = -1, BuiltH = -1;
   std::uint32_t BuiltFill = 0;
+  // How far from the centre pixel the farthest picture pixel other than the
+  // fill colour lies (negative: none), and the Reach of DriveRows for it and
+  // frames of half-side ReachH.
+  double MaxDistance = -1;
+  std::vector<int> Reach;
+  int ReachH = -1;
 };
+
+// The distance from the centre pixel of the farthest pixel of the sampled
+// picture other than Fill, or -1.
+double MaxDistanceOf(const TRenderJob& J, const TFastPlan& P) {
+  std::int64_t farthest = -1;
+  for (int y = -P.HalfH; y <= P.HalfH; ++y) {
+    const std::uint32_t* row = RowOf(J.SourceRow0, J.SourceStride, P.HalfH + y) + P.HalfW;
+    for (int x = -P.HalfW; x <= P.HalfW; ++x)
+      if ((row[x] & 0xFFFFFFu) != P.Fill) farthest = std::max(farthest, std::int64_t{x} * x + std::int64_t{y} * y);
+  }
+  return farthest < 0 ? -1.0 : std::sqrt(static_cast<double>(farthest));
+}
 
 TStackedBuffers& StackedBuffers() {
   static TStackedBuffers buffers;
@@ -598,7 +653,8 @@ TStackedBuffers& StackedBuffers() {
 void RenderAvx2(const TRenderJob& J) {
   const TFastPlan& P = PrepareFastPlan(J, false);
   // A frame that finds the same picture and fill colour reuses the stacked
-  // picture: comparing the picture costs less than interleaving it anew.
+  // picture and what is known of it: comparing the picture costs less than
+  // interleaving it anew.
   TStackedBuffers& b = StackedBuffers();
   const int w = 2 * P.HalfW + 1;
   const int h = 2 * P.HalfH + 1;
@@ -625,9 +681,16 @@ void RenderAvx2(const TRenderJob& J) {
     b.BuiltW = w;
     b.BuiltH = h;
     b.BuiltFill = P.Fill;
+    b.MaxDistance = MaxDistanceOf(J, P);
+    b.ReachH = -1;
+  }
+  if (b.ReachH != P.H) {
+    b.Reach.resize(static_cast<std::size_t>(P.H) + 1);
+    ReachOf(b.MaxDistance, P.H, b.Reach.data());
+    b.ReachH = P.H;
   }
   v.Entries = b.Entries.data() + 2;
-  Render(J, P, v);
+  Render(J, P, v, b.Reach.data());
 }
 
 void ReleaseAvx2Buffers() { StackedBuffers() = TStackedBuffers{}; }

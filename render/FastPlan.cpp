@@ -19,6 +19,8 @@ struct TBuffers {
   std::vector<double> TS;
   std::vector<float> TCf;
   std::vector<float> TSf;
+  std::vector<std::int32_t> FixedTC;
+  std::vector<std::int32_t> FixedTS;
   std::vector<std::uint8_t> ExactSums;
   std::vector<std::uint32_t> Bordered;
   TFastPlan Plan;
@@ -52,25 +54,52 @@ bool FitsIn64Bits(double Smallest, double Largest, double a) {
 // The float thresholds of one axis: a sample at offset o is surely beyond
 // the boundary when the float distance D exceeds -o + Tolerance, surely not
 // when D is at most -o - Tolerance; rounded outwards to float.
-void PrepareAxis(const double (&Offsets)[9], double Tolerance, float (&Above)[9], float (&Below)[9],
-                 float (&BelowRank)[16]) {
+void PrepareAxis(const double (&Offsets)[9], double Tolerance, float (&Above)[9], float (&Below)[9]) {
   for (int s = 0; s < 9; ++s) {
     // Widened by more than float rounding can take back (2^-24 of the value).
     const double above = -Offsets[s] + Tolerance, below = -Offsets[s] - Tolerance;
     Above[s] = static_cast<float>(above + std::fabs(above) * 0x1p-22 + 0x1p-60);
     Below[s] = static_cast<float>(below - std::fabs(below) * 0x1p-22 - 0x1p-60);
   }
-  // Sample s comes rank[s]-th in ascending order of Above (ties by number);
-  // BelowRank[n] is the least Below of those from the n-th on. Without
-  // branches: the order changes with every angle.
-  float sorted[9];
-  for (int s = 0; s < 9; ++s) {
-    int rank = 0;
-    for (int u = 0; u < 9; ++u) rank += (Above[u] < Above[s]) | ((Above[u] == Above[s]) & (u < s));
-    sorted[rank] = Below[s];
+}
+
+// Sorts nine values in ascending order, without branches (the order changes
+// with every angle): the 25 exchanges of an optimal sorting network.
+void SortNine(std::int64_t (&V)[9]) {
+  static constexpr int pairs[25][2] = {{0, 3}, {1, 7}, {2, 5}, {4, 8}, {0, 7}, {2, 4}, {3, 8}, {5, 6}, {0, 2},
+                                       {1, 3}, {4, 5}, {7, 8}, {1, 4}, {3, 6}, {5, 7}, {0, 1}, {2, 4}, {3, 5},
+                                       {6, 8}, {2, 3}, {4, 5}, {6, 7}, {1, 2}, {3, 4}, {5, 6}};
+  for (const auto& p : pairs) {
+    const std::int64_t a = V[p[0]], b = V[p[1]];
+    V[p[0]] = std::min(a, b);
+    V[p[1]] = std::max(a, b);
   }
-  std::fill(BelowRank, BelowRank + 16, INFINITY);
-  for (int n = 8; n >= 0; --n) BelowRank[n] = std::min(BelowRank[n + 1], sorted[n]);
+}
+// The fixed-point thresholds of one axis (see TFixedAxis).
+void PrepareFixedAxis(const double (&Offsets)[9], double Mid, TFixedAxis& A) {
+  constexpr double margin = 1 + 0x1p-8;
+  A.MidHalf = Mid + 0.5;
+  int high[9], low[9];
+  for (int s = 0; s < 9; ++s) {
+    // 2^16 (MidHalf - o) lies in [0.029, 0.971] 2^16: the samples span 0.942
+    // at most, and Mid is the middle of their span.
+    const double g = 0x1p16 * (A.MidHalf - Offsets[s]);
+    const double up = g + margin, down = g - margin;              // both positive
+    high[s] = static_cast<int>(up) + (static_cast<int>(up) < up); // ceil
+    low[s] = static_cast<int>(down);                              // floor
+    A.Sure[s] = static_cast<std::int16_t>(high[s] - 1 - 0x8000);
+  }
+  // Ranked by Ghi (the key's high half), the least Glo from each rank on.
+  std::int64_t ranked[9];
+  for (int s = 0; s < 9; ++s) ranked[s] = std::int64_t{high[s]} << 32 | low[s];
+  SortNine(ranked);
+  int next = 0xFFFF; // biased: the largest value, 0x7FFF
+  for (int n = 9; n >= 0; --n) {
+    if (n < 9) next = std::min(next, static_cast<int>(ranked[n] & 0xFFFFFFFF));
+    const auto biased = static_cast<std::uint16_t>(next - 0x8000);
+    A.NextLow[n] = static_cast<std::uint8_t>(biased);
+    A.NextHigh[n] = static_cast<std::uint8_t>(biased >> 8);
+  }
 }
 
 void PrepareDiagonal(TDiagonal& P, const TSampleOffset (&Offsets)[9], double Tolerance) {
@@ -82,8 +111,10 @@ void PrepareDiagonal(TDiagonal& P, const TSampleOffset (&Offsets)[9], double Tol
   const auto [minY, maxY] = std::minmax_element(P.Y, P.Y + 9);
   P.MidX = (*minX + *maxX) / 2;
   P.MidY = (*minY + *maxY) / 2;
-  PrepareAxis(P.X, Tolerance, P.AboveX, P.BelowX, P.BelowRankX);
-  PrepareAxis(P.Y, Tolerance, P.AboveY, P.BelowY, P.BelowRankY);
+  PrepareAxis(P.X, Tolerance, P.AboveX, P.BelowX);
+  PrepareAxis(P.Y, Tolerance, P.AboveY, P.BelowY);
+  PrepareFixedAxis(P.X, P.MidX, P.FixedX);
+  PrepareFixedAxis(P.Y, P.MidY, P.FixedY);
 }
 
 } // namespace
@@ -102,6 +133,11 @@ const TFastPlan& PrepareFastPlan(const TRenderJob& F, bool Bordered) {
   double* ts = Grown(b.TS, static_cast<std::size_t>(P.Padded));
   float* tcf = Grown(b.TCf, static_cast<std::size_t>(P.Padded));
   float* tsf = Grown(b.TSf, static_cast<std::size_t>(P.Padded));
+  std::int32_t* ftc = Grown(b.FixedTC, static_cast<std::size_t>(P.Padded));
+  std::int32_t* fts = Grown(b.FixedTS, static_cast<std::size_t>(P.Padded));
+  // Base positions reach H (|C| + |S|) at most; with 2 to spare they fit 16.16
+  // fixed point in 32 bits below 32,000.
+  P.FixedPoint = H * (std::fabs(F.C) + std::fabs(F.S)) + 2 < 32000;
   for (int t = 0; t < P.Padded; ++t) {
     // Below 2^11, t x C has at most 64 significant bits: the extended
     // product is exact, and rounding it to double gives the double product.
@@ -109,7 +145,11 @@ const TFastPlan& PrepareFastPlan(const TRenderJob& F, bool Bordered) {
     ts[t] = t > H ? 0.0 : t < 2048 ? t * F.S : Dbl(Extended(t) * F.S);
     tcf[t] = static_cast<float>(tc[t]);
     tsf[t] = static_cast<float>(ts[t]);
+    ftc[t] = P.FixedPoint ? Fixed16(tc[t]) : 0;
+    fts[t] = P.FixedPoint ? Fixed16(ts[t]) : 0;
   }
+  P.FixedTC = ftc;
+  P.FixedTS = fts;
   P.TC = tc;
   P.TS = ts;
   P.TCf = tcf;

@@ -58,6 +58,28 @@
 
 namespace render {
 
+// One axis of a diagonal as the AVX2 engine classifies it, in 16.16 fixed
+// point. A pixel's base position b plus MidHalf (the middle of its samples'
+// span, and one half), times 2^16 and rounded, is V = B 2^16 + g with 0 <=
+// g < 2^16: B is the boundary, an integer within 0.971 of every sample, and
+// g tells where b lies from it. Summed from rounded products, V lies within
+// 1 + 2^-20 of the exact value, so sample s (at offset o) is surely beyond
+// the boundary if g >= Ghi, surely not if g <= Glo, where Ghi and Glo are
+// the integers next to 2^16 (MidHalf - o) with a margin of 1 + 2^-8 on
+// either side; in between it is undecided, and the exact counting decides.
+// For signed 16-bit compares every value is stored less 2^15.
+struct TFixedAxis {
+  double MidHalf = 0;
+  // Ghi - 1 - 2^15: g - 2^15 > Sure[s] exactly if g >= Ghi of sample s.
+  std::int16_t Sure[9] = {};
+  // With n samples surely beyond (those with the n smallest Ghi), one of the
+  // others is undecided exactly if g - 2^15 > Next[n], the least Glo - 2^15
+  // among them (for n = 9 the largest value: none). Next's low and high
+  // bytes, for n = 0 to 9, as a 16-byte table lookup wants them.
+  std::uint8_t NextLow[16] = {};
+  std::uint8_t NextHigh[16] = {};
+};
+
 // One diagonal: quadrants 1 and 3 (Diagonals[0]) or 2 and 4 (Diagonals[1]).
 struct TDiagonal {
   // The sample offsets of quadrant 1 (or 2); quadrant 3's (4's) are their
@@ -77,11 +99,9 @@ struct TDiagonal {
   float BelowX[9] = {};
   float AboveY[9] = {};
   float BelowY[9] = {};
-  // With n samples surely beyond (those with the n smallest Above), one of
-  // the others is undecided exactly if D > BelowRankX[n]: the smallest Below
-  // among them (+inf for n = 9).
-  alignas(32) float BelowRankX[16] = {};
-  alignas(32) float BelowRankY[16] = {};
+  // For the AVX2 engine, which first places pixels in fixed point.
+  TFixedAxis FixedX;
+  TFixedAxis FixedY;
 };
 
 struct TFastPlan {
@@ -98,6 +118,13 @@ struct TFastPlan {
   const float* TCf = nullptr;
   const float* TSf = nullptr;
   double Tolerance = 0;
+  // t x C and t x S times 2^16, rounded, for t = 0 to H, and 0 beyond, up
+  // to Padded entries: the fixed-point classification of TFixedAxis; and
+  // whether the frame is small enough for it (every base position, in 16.16
+  // fixed point, well within 32 bits).
+  const std::int32_t* FixedTC = nullptr;
+  const std::int32_t* FixedTS = nullptr;
+  bool FixedPoint = false;
   // Per row d: whether the base positions' sums need ExtendedSum, or are
   // plain double sums (all operands of the row at most 2^10 apart).
   const std::uint8_t* ExactSums = nullptr;
@@ -157,6 +184,13 @@ inline void Within(double A, double InvB, double R, int H, int& Lo, int& Hi) {
   b += 1e-6;
   if (a > Lo) Lo = a > H ? H + 1 : static_cast<int>(std::ceil(a));
   if (b < Hi) Hi = b < 0 ? -1 : static_cast<int>(b);
+}
+
+// X in 16.16 fixed point: X 2^16 rounded to an integer (halves away from
+// zero), for |X| < 2^15.
+inline std::int32_t Fixed16(double X) {
+  const double scaled = X * 0x1p16;
+  return static_cast<std::int32_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
 }
 
 inline double InverseOrZero(double B) { return std::fabs(B) < 0x1p-500 ? 0.0 : 1 / B; }

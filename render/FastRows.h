@@ -47,23 +47,21 @@ struct TRowSpan {
 // its neighbour did, which come out the same.
 template <int Lanes> inline int GroupStart(int T, int H) { return H >= Lanes - 1 ? std::min(T, H - (Lanes - 1)) : T; }
 
-// Fills t = Lo to Hi - 1 of Row[H + t] (Rising) or Row[H - t] with Fill.
-inline void FillRun(std::uint32_t* Row, int H, int Lo, int Hi, bool Rising, std::uint32_t Fill) {
-  if (Lo >= Hi) return;
-  std::uint32_t* const from = Rising ? Row + H + Lo : Row + H - Hi + 1;
-  std::fill(from, from + (Hi - Lo), Fill);
-}
-
 // Renders every row of J's frame with Engine, which provides
-//   Fill(Row, H, Lo, Hi, Rising): t = Lo to Hi - 1 of Row[H + t] (Rising) or
-//     Row[H - t] take the fill colour;
+//   FillRow(Row, Width): the row's Width pixels take the fill colour;
 //   Pairs(Span): the pixels of the span's pairs, near and far.
-// Fills and spans together write every pixel of the frame.
-template <class Engine> void DriveRows(const TRenderJob& J, const TFastPlan& P, Engine& E) {
+// Every row is filled first, then the spans write the pixels that may read
+// the picture. Reach, where given, narrows them further: for row d the last t
+// whose pairs' samples may fall on a picture pixel other than the fill colour
+// (-1: none); ReachOf makes it.
+template <class Engine> void DriveRows(const TRenderJob& J, const TFastPlan& P, Engine& E, const int* Reach = nullptr) {
   const int H = P.H;
+  for (int y = 0; y <= 2 * H; ++y) E.FillRow(RowOf(J.TargetRow0, J.TargetStride, y), 2 * H + 1);
   const bool exact = NearQuarterTurn(J);
   const double invC = InverseOrZero(J.C), invS = InverseOrZero(J.S);
   for (int d = 0; d <= H; ++d) {
+    const int reach = Reach ? Reach[d] : H;
+    if (reach < 0) continue;
     std::uint32_t* below = RowOf(J.TargetRow0, J.TargetStride, H + d);
     std::uint32_t* above = RowOf(J.TargetRow0, J.TargetStride, H - d);
     TRowSpan r;
@@ -82,20 +80,28 @@ template <class Engine> void DriveRows(const TRenderJob& J, const TFastPlan& P, 
       // where bx = DS +- t C or by = DC -+ t S lies HalfW + 1.95 (HalfH +
       // 1.95) or further from the centre, all nine samples of both pixels lie
       // outside the picture (they reach 0.942 from the base at most).
-      int lo = 0, hi = H;
+      int lo = 0, hi = reach;
       Within(r.DS, r.First ? invC : -invC, P.HalfW + 1.95, H, lo, hi);
       Within(r.DC, r.First ? -invS : invS, P.HalfH + 1.95, H, lo, hi);
       r.Lo = lo;
       r.Hi = hi;
-      const int before = std::min(lo, H + 1), after = std::max(hi + 1, lo);
-      if (r.Near) {
-        E.Fill(r.Near, H, 0, before, r.NearRising);
-        E.Fill(r.Near, H, after, H + 1, r.NearRising);
-      }
-      E.Fill(r.Far, H, 0, before, r.FarRising);
-      E.Fill(r.Far, H, after, H + 1, r.FarRising);
       if (lo <= hi) E.Pairs(r);
     }
+  }
+}
+
+// The Reach of DriveRows for a picture and a frame of half-side H: where all
+// nine samples of a pixel lie further than MaxDistance + 0.942 from the
+// picture's centre pixel, truncating them toward zero brings them no nearer
+// than by sqrt(2), so that no sample falls on a picture pixel closer than
+// MaxDistance, the distance of the farthest pixel other than the fill colour
+// (negative: none). A pair (d, t) has its base positions sqrt(d^2 + t^2) from
+// the centre (the turn keeps distances, up to rounding far below 0.01).
+inline void ReachOf(double MaxDistance, int H, int* Reach) {
+  const double radius = MaxDistance + 0.942 + 1.415 + 0.01;
+  for (int d = 0; d <= H; ++d) {
+    const double left = radius * radius - static_cast<double>(d) * d;
+    Reach[d] = MaxDistance < 0 || left < 0 ? -1 : std::min(H, static_cast<int>(std::sqrt(left)));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "render/FastPlan.h"
 #include "render/FastRows.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -95,7 +96,7 @@ void RenderScalar(const TRenderJob& J) {
   const TFastPlan& P = PrepareFastPlan(J);
   struct {
     const TFastPlan& P;
-    void Fill(std::uint32_t* Row, int H, int Lo, int Hi, bool Rising) const { FillRun(Row, H, Lo, Hi, Rising, P.Fill); }
+    void FillRow(std::uint32_t* Row, int Width) const { std::fill_n(Row, Width, P.Fill); }
     void Pairs(const TRowSpan& R) const {
       const TDiagonal& q = P.Diagonals[R.First ? 0 : 1];
       const int H = P.H;

@@ -337,7 +337,7 @@ struct TSse2Engine {
       }
     }
   }
-  void Fill(std::uint32_t* Row, int H, int Lo, int Hi, bool Rising) const { FillRun(Row, H, Lo, Hi, Rising, P.Fill); }
+  void FillRow(std::uint32_t* Row, int Width) const { std::fill_n(Row, Width, P.Fill); }
   void Pairs(const TRowSpan& R) const {
     const TRowPass pass{&Groups[R.First ? 0 : 1], &R, _mm_set1_ps(static_cast<float>(R.DC)),
                         _mm_set1_ps(static_cast<float>(R.DS))};

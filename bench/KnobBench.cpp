@@ -173,6 +173,28 @@ void AcceptedMove(benchmark::State& State) {
 }
 BENCHMARK(AcceptedMove)->Unit(benchmark::kMicrosecond);
 
+// The pointer geometry of one accepted move on its own: drin and Rechnen at
+// one position after another of the 9,840 inside the circle that have an
+// angle, and the knob's new angle from them.
+void PointerGeometry(benchmark::State& State) {
+  Started program;
+  std::vector<tk::TPoint> positions;
+  for (int y = 0; y <= 2 * Radius; ++y)
+    for (int x = 0; x <= 2 * Radius; ++x)
+      if (Form1->drin(x, y) && tk::TPoint{x, y} != CenterPoint) positions.push_back({x, y});
+  std::size_t i = 0;
+  for (auto _ : State) {
+    const tk::TPoint p = positions[i];
+    i = i + 1 == positions.size() ? 0 : i + 1;
+    if (!Form1->drin(p.X, p.Y)) continue;
+    PointerAngle = Form1->Rechnen(p.X, p.Y);
+    KnobAngle = tk::Dbl(tk::Extended(BaseAngle) + PointerAngle - StartAngle);
+    benchmark::DoNotOptimize(KnobAngle);
+  }
+  State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(PointerGeometry)->Unit(benchmark::kNanosecond);
+
 // Moves that the handler ignores: outside the circle during a drag (a flag
 // test and an integer test), and any move while idle (a flag test).
 void IgnoredMoveOutsideTheCircle(benchmark::State& State) {

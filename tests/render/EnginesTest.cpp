@@ -5,15 +5,19 @@
 // 100,000 random ones. The target is scribbled over before every frame, so a
 // pixel left unwritten or with a top byte other than 0 shows too.
 //
-// The plain renderer takes about a millisecond a frame here (30 for the
-// 640 x 480 picture), so each reference frame is rendered once and every
-// engine compared with it; the random angles are split over ten tests that
-// ctest can run side by side. Debug builds (the sanitizer preset, some ten
-// times slower) take a small sample of the same angles instead.
+// The plain renderer's loop in the processor's 80-bit format takes about a
+// millisecond a frame on x86-64 (30 for the 640 x 480 picture), so each
+// reference frame is rendered once and every engine compared with it; the
+// random angles are split over ten tests that ctest can run side by side.
+// Debug builds (the sanitizer preset, some ten times slower), and builds
+// whose reference is the program's own plain renderer (ten times slower
+// again, and slower still under an emulator), take a small sample of the
+// same angles instead.
 #include "render/Engines.h"
 #include "render/Frame.h"
 #include "tests/render/Engines.h"
 #include "tests/support/Renderer.h"
+#include "tests/support/X87.h"
 #include "toolkit/ExtendedMath.h"
 #include "toolkit/Trig.h"
 #include "toolkit/WinApi.h"
@@ -34,11 +38,13 @@ using render::TEngine;
 
 namespace {
 
-#ifdef NDEBUG
+#if defined(NDEBUG) && defined(KNOB_X87)
+constexpr bool Sample = false;
 constexpr int RandomAnglesPerTest = 10000; // x 10 tests
 constexpr int RandomPictureAngles = 2000;
 constexpr int Neighbours = 10; // doubles next to each special angle, on each side
 #else
+constexpr bool Sample = true;
 constexpr int RandomAnglesPerTest = 20;
 constexpr int RandomPictureAngles = 20;
 constexpr int Neighbours = 1;
@@ -107,8 +113,7 @@ protected:
   // target scribbled over, and expects the same bytes; reports the first
   // differing frame of each engine with both pictures and stops there.
   void Check(double Rad, std::span<const TEngine> Engines, const std::string& Name) {
-    render::SelectEngine(TEngine::Reference);
-    Form.DoIt(Rad);
+    knobtest::RenderOracle(Form, Rad);
     const int side = TargetImage->Width();
     const auto rowBytes = static_cast<std::size_t>(side) * 4;
     FReference.resize(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
@@ -181,14 +186,11 @@ TEST_P(ExactnessOf, SpecialAnglesOnOtherSizes) {
   for (const Size& s : sizes) {
     SCOPED_TRACE(testing::Message() << s.W << " x " << s.H);
     // The 640 x 480 picture takes 30 times as long a frame: one neighbour of
-    // each special angle, and in Debug builds four angles.
+    // each special angle, and in a small sample four angles.
     const bool large = s.W * s.H > 111 * 111;
-#ifdef NDEBUG
-    const std::vector<double> angles = SpecialAngles(large ? 1 : Neighbours);
-#else
-    const std::vector<double> angles =
-        large ? std::vector<double>{0.0, Dbl(Pi / 2), 1.0, -2.5} : SpecialAngles(Neighbours);
-#endif
+    const std::vector<double> angles = !large   ? SpecialAngles(Neighbours)
+                                       : Sample ? std::vector<double>{0.0, Dbl(Pi / 2), 1.0, -2.5}
+                                                : SpecialAngles(1);
     Prepare(RandomPicture(s.W, s.H, static_cast<std::uint64_t>(s.W * 1000 + s.H)), ColorFromRGB(0x12, 0x34, 0x56));
     ScribbleTopBytes(static_cast<std::uint64_t>(s.W + s.H));
     CheckAll(angles, Engine(), "size-" + std::to_string(s.W) + "x" + std::to_string(s.H));
@@ -262,6 +264,21 @@ TEST_F(Exactness, RandomAnglesOnARandomPicture) {
   ScribbleTopBytes(3);
   CheckAll(angles, knobtest::FastEngines, "random-picture");
 }
+
+#ifdef KNOB_X87
+// The program's plain renderer, in its own Extended, against the same loop in
+// the processor's 80-bit format, the oracle of every test above.
+TEST_F(Exactness, ThePlainRendererMatchesTheLoopInThe80BitFormat) {
+  std::vector<double> angles = SpecialAngles(1);
+  std::mt19937_64 random(4242);
+  for (int i = 0; i < (Sample ? 20 : 200); ++i) angles.push_back(RandomAngle(random));
+  const TEngine reference[] = {TEngine::Reference};
+  Prepare(KnobPicture(), ColorFromRGB(0x20, 0x40, 0x80));
+  CheckAll(angles, reference, "plain-knob");
+  Prepare(RandomPicture(100, 50, 8), ColorFromRGB(0xFE, 0x01, 0x7F));
+  CheckAll(angles, reference, "plain-random");
+}
+#endif
 
 // --- the choice of engine ----------------------------------------------------
 

@@ -1,5 +1,10 @@
 #include "tests/support/Renderer.h"
 
+#include "render/Engines.h"
+#include "render/Frame.h"
+#include "render/Reference.h"
+#include "tests/support/X87.h"
+#include "toolkit/Trig.h"
 #include "toolkit/WinApi.h"
 
 namespace knobtest {
@@ -35,6 +40,39 @@ void RendererTest::Prepare(const Image& Picture, tk::TColor Fill, double Rad) {
 #endif
   ASSERT_NE(SourceImage->Handle(), nullptr);
   Form.Rotate(SourceImage, Rad, Fill);
+}
+
+void RenderOracle(TForm1& Form, double Rad) {
+#ifdef KNOB_X87
+  render::SelectEngine(render::TEngine::Scalar);
+  Form.DoIt(Rad); // the sample grid, and a frame that the loop below overwrites
+  render::TFrame f;
+  f.S = tk::Sin(Rad);
+  f.C = tk::Cos(Rad);
+  f.Offsets = SampleOffsets;
+  f.SourceRow0 = SourceRow0;
+  f.SourceStride = SourceStride;
+  f.HalfSourceW = HalfSourceW;
+  f.HalfSourceH = HalfSourceH;
+  f.TargetRow0 = TargetRow0;
+  f.TargetStride = TargetStride;
+  f.HalfTarget = HalfTarget;
+  f.FillRed = FillRed;
+  f.FillGreen = FillGreen;
+  f.FillBlue = FillBlue;
+  render::RenderReferenceWith<X87>(f);
+#else
+  render::SelectEngine(render::TEngine::Reference);
+  Form.DoIt(Rad);
+#endif
+}
+
+bool FastOracle() {
+#ifdef KNOB_X87
+  return true;
+#else
+  return false;
+#endif
 }
 
 Image WhitePixel(int U, int V) {

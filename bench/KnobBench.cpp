@@ -75,11 +75,13 @@ void PerAngleCounters(benchmark::State& State, const std::vector<double>& Angles
       times[i].push_back(took.count());
     }
   std::vector<double> perAngle;
+  double slowest = 0;
   for (std::vector<double>& t : times) {
     std::nth_element(t.begin(), t.begin() + passes / 2, t.end());
     perAngle.push_back(t[passes / 2]);
+    slowest = std::max(slowest, t[passes / 2]);
   }
-  const double slowest = *std::max_element(perAngle.begin(), perAngle.end());
+  if (perAngle.empty()) return;
   std::nth_element(perAngle.begin(), perAngle.begin() + static_cast<std::ptrdiff_t>(perAngle.size() / 2),
                    perAngle.end());
   State.counters["median_us"] = perAngle[perAngle.size() / 2];

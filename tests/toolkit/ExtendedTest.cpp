@@ -32,11 +32,6 @@ std::string Text(Extended x) {
   return text;
 }
 
-bool IsNaN(Extended x) { return (x.SignExponent() & 0x7FFF) == 0x7FFF && x.Significand() != std::uint64_t{1} << 63; }
-bool Same(Extended a, Extended b) {
-  return IsNaN(a) ? IsNaN(b) : a.SignExponent() == b.SignExponent() && a.Significand() == b.Significand();
-}
-
 TEST(Extended, ValuesKnownExactly) {
   EXPECT_EQ(Text(tk::Pi), "4000:c90fdaa22168c235");
   EXPECT_EQ(Text(tk::Sqrt(Extended(2))), "3fff:b504f333f9de6484"); // ...6484 597d...
@@ -68,6 +63,11 @@ TEST(Extended, ValuesKnownExactly) {
 
 using knobtest::FromX87;
 using knobtest::ToX87;
+
+bool IsNaN(Extended x) { return (x.SignExponent() & 0x7FFF) == 0x7FFF && x.Significand() != std::uint64_t{1} << 63; }
+bool Same(Extended a, Extended b) {
+  return IsNaN(a) ? IsNaN(b) : a.SignExponent() == b.SignExponent() && a.Significand() == b.Significand();
+}
 
 #ifdef NDEBUG
 constexpr int Count = 2'000'000;
@@ -280,7 +280,8 @@ const TRow Rows[] = {
      [](TOperands& r, TChecker& c) { c.Binary("*", r.Normal(80), r.Normal(80), Times, Times); }},
     {"products of any operands", [](TOperands& r, TChecker& c) { c.Binary("*", r.Any(), r.Any(), Times, Times); }},
     {"products at an exact tie", [](TOperands& r, TChecker& c) { ProductEndingIn(r, c, Top); }},
-    {"products a unit from a tie", [](TOperands& r, TChecker& c) { ProductEndingIn(r, c, Top + 1 - 2 * r.Below(2)); }},
+    {"products a unit from a tie",
+     [](TOperands& r, TChecker& c) { ProductEndingIn(r, c, r.Below(2) != 0 ? Top + 1 : Top - 1); }},
     {"products ending far below a tie",
      [](TOperands& r, TChecker& c) { ProductEndingIn(r, c, Top | (r.Bits() >> (1 + r.Below(63)))); }},
     {"quotients of random operands",

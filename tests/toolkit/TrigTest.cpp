@@ -462,7 +462,8 @@ TEST(ArcTan2, RandomArguments) {
     checker.Check(make(-2000, 2000), make(-2000, 2000));
     const Extended x = make(-3, 3); // y / x near k / 16 + 1 / 32
     const int k = static_cast<int>(random() % 16);
-    checker.Check(tk::Dbl(x * (2 * k + 1) / 32) * (1 + static_cast<double>(random() % 9 - 4) * 0x1p-60), x);
+    checker.Check(
+        tk::Dbl(x * (2 * k + 1) / 32) * (1 + static_cast<double>(static_cast<int>(random() % 9) - 4) * 0x1p-60), x);
     checker.Check(make(-8000, -70), make(-100, 8000));                     // results of every normal size
     checker.Check(Extended::FromBits(0x3000, random() | 1ull << 63), 1.0); // atan q just below q, exact
   }

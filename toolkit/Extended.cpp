@@ -137,7 +137,7 @@ double DblBeyondNormal(Extended x) {
 
 } // namespace extended
 
-Extended operator*(Extended a, Extended b) {
+Extended extended::Multiply(Extended a, Extended b) {
   const bool negative = IsNegative(a) != IsNegative(b);
   if (IsNaN(a) || IsNaN(b)) return NaN();
   if (IsInfinite(a) || IsInfinite(b)) return IsZero(a) || IsZero(b) ? NaN() : Infinity(negative);

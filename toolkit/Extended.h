@@ -54,7 +54,8 @@ public:
   }
   friend Extended operator+(Extended a, Extended b);
   friend Extended operator-(Extended a, Extended b) { return a + -b; }
-  friend Extended operator*(Extended a, Extended b);
+  friend Extended operator*(Extended a, Extended b); // inline below
+
   friend Extended operator/(Extended a, Extended b);
   // Unordered when either is NaN; -0 == +0.
   friend std::partial_ordering operator<=>(Extended a, Extended b);
@@ -117,6 +118,7 @@ constexpr bool IsSpecial(Extended x) { return (x.SignExponent() & 0x7FFF) == Ext
 constexpr bool IsNaN(Extended x) { return IsSpecial(x) && x.Significand() != std::uint64_t{1} << 63; }
 
 Extended AddSpecial(Extended a, Extended b); // a sum with a zero, an infinity or a NaN
+Extended Multiply(Extended a, Extended b);   // any product
 Extended Overflowed(bool Negative);          // an infinity
 double DblBeyondNormal(Extended x);          // Dbl where the double is not normal
 
@@ -246,6 +248,30 @@ inline std::int64_t Trunc(Extended x) {
   if (k > 62) return INT64_MIN;
   const auto magnitude = static_cast<std::int64_t>(x.Significand() >> (63 - k));
   return (x.SignExponent() & 0x8000u) != 0 ? -magnitude : magnitude;
+}
+
+// Both normal, and so is the product: the exact 128-bit product of the
+// significands rounded here; every other product out of line.
+inline Extended operator*(Extended a, Extended b) {
+  const unsigned ea = a.SignExponent() & 0x7FFFu, eb = b.SignExponent() & 0x7FFFu;
+  if (ea - 1 >= 0x7FFEu || eb - 1 >= 0x7FFEu) return extended::Multiply(a, b);
+  wide::TWide p = wide::MulWide(a.Significand(), b.Significand());
+  auto e = static_cast<std::int32_t>(ea + eb) - Extended::Bias + 1; // biased, with the top bit at 2^127
+  if ((p.Hi >> 63) == 0) {
+    p.Hi = p.Hi << 1 | p.Lo >> 63;
+    p.Lo <<= 1;
+    --e;
+  }
+  if (e <= 0 || e >= Extended::SpecialExponent - 1) return extended::Multiply(a, b);
+  const std::uint64_t half = std::uint64_t{1} << 63;
+  if (p.Lo > half || (p.Lo == half && (p.Hi & 1) != 0)) {
+    if (++p.Hi == 0) {
+      p.Hi = half;
+      ++e;
+    }
+  }
+  const unsigned sign = (a.SignExponent() ^ b.SignExponent()) & 0x8000u;
+  return Extended::FromBits(static_cast<std::uint16_t>(sign | static_cast<unsigned>(e)), p.Hi);
 }
 
 } // namespace tk

@@ -75,11 +75,13 @@ void PerAngleCounters(benchmark::State& State, const std::vector<double>& Angles
       times[i].push_back(took.count());
     }
   std::vector<double> perAngle;
+  double slowest = 0;
   for (std::vector<double>& t : times) {
     std::nth_element(t.begin(), t.begin() + passes / 2, t.end());
     perAngle.push_back(t[passes / 2]);
+    slowest = std::max(slowest, t[passes / 2]);
   }
-  const double slowest = *std::max_element(perAngle.begin(), perAngle.end());
+  if (perAngle.empty()) return;
   std::nth_element(perAngle.begin(), perAngle.begin() + static_cast<std::ptrdiff_t>(perAngle.size() / 2),
                    perAngle.end());
   State.counters["median_us"] = perAngle[perAngle.size() / 2];
@@ -172,6 +174,28 @@ void AcceptedMove(benchmark::State& State) {
   State.SetLabel(std::string(render::EngineName(render::SelectedEngine())));
 }
 BENCHMARK(AcceptedMove)->Unit(benchmark::kMicrosecond);
+
+// The pointer geometry of one accepted move on its own: drin and Rechnen at
+// one position after another of the 9,840 inside the circle that have an
+// angle, and the knob's new angle from them.
+void PointerGeometry(benchmark::State& State) {
+  Started program;
+  std::vector<tk::TPoint> positions;
+  for (int y = 0; y <= 2 * Radius; ++y)
+    for (int x = 0; x <= 2 * Radius; ++x)
+      if (Form1->drin(x, y) && tk::TPoint{x, y} != CenterPoint) positions.push_back({x, y});
+  std::size_t i = 0;
+  for (auto _ : State) {
+    const tk::TPoint p = positions[i];
+    i = i + 1 == positions.size() ? 0 : i + 1;
+    if (!Form1->drin(p.X, p.Y)) continue;
+    PointerAngle = Form1->Rechnen(p.X, p.Y);
+    KnobAngle = tk::Dbl(tk::Extended(BaseAngle) + PointerAngle - StartAngle);
+    benchmark::DoNotOptimize(KnobAngle);
+  }
+  State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(PointerGeometry)->Unit(benchmark::kNanosecond);
 
 // Moves that the handler ignores: outside the circle during a drag (a flag
 // test and an integer test), and any move while idle (a flag test).

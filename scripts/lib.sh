@@ -40,10 +40,12 @@ XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)
 # for the sine and cosine.
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
   xdotool libmpfr-dev)
-# What the fuzz targets need: Clang and its libFuzzer runtime.
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What the Windows build and its runs under Wine need: the MinGW-w64 cross
 # compiler and resource compiler, Wine, and a reader of PE files.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine python3-pefile)
+# What the aarch64 build and its runs under an emulator need: the cross
+# compiler (with the target's C and C++ libraries) and qemu-user; Google Test
+# is built for the target from the sources of the package googletest.
+AARCH64_PACKAGES=(g++-aarch64-linux-gnu qemu-user)
 # The libraries the renderer is compared with in scripts/bench.
 BENCH_PACKAGES=(qtbase5-dev libpixman-1-dev libcairo2-dev libopencv-dev python3)

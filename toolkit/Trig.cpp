@@ -47,7 +47,9 @@
 // 2^-128, against the 75 bits below a result's 53), more only next to the
 // multiples of pi/2; the 256-bit evaluation takes about a microsecond.
 #include "toolkit/Trig.h"
+#include "toolkit/ExtendedMath.h"
 #include "toolkit/TrigDetail.h"
+#include "toolkit/Wide.h"
 
 #include <array>
 #include <bit>
@@ -59,7 +61,6 @@ namespace tk {
 namespace {
 
 using std::uint64_t;
-__extension__ typedef unsigned __int128 U128; // GCC and Clang, x86-64 Linux and MinGW-w64
 
 template <std::size_t N> using Limbs = std::array<uint64_t, N>;
 
@@ -121,9 +122,9 @@ template <std::size_t N> constexpr Limbs<2 * N> FullProduct(const Limbs<N>& a, c
   for (std::size_t i = 0; i < N; ++i) {
     uint64_t carry = 0;
     for (std::size_t j = 0; j < N; ++j) {
-      const U128 t = U128{a[i]} * b[j] + p[i + j] + carry; // < 2^128: (2^64 - 1)^2 + 2 (2^64 - 1)
-      p[i + j] = static_cast<uint64_t>(t);
-      carry = static_cast<uint64_t>(t >> 64);
+      const wide::TWide t = wide::MulAdd(a[i], b[j], p[i + j], carry);
+      p[i + j] = t.Lo;
+      carry = t.Hi;
     }
     p[i + N] = carry;
   }
@@ -176,19 +177,23 @@ template <std::size_t N> constexpr Limbs<N> DivSmall(const Limbs<N>& a, uint64_t
   Limbs<N> q{};
   uint64_t rem = 0;
   for (std::size_t i = N; i-- > 0;) {
-    const U128 cur = U128{rem} << 64 | a[i];
-    q[i] = static_cast<uint64_t>(cur / d);
-    rem = static_cast<uint64_t>(cur % d);
+    const wide::TQuotient t = wide::Divide(rem, a[i], d); // rem < d
+    q[i] = t.Quotient;
+    rem = t.Remainder;
   }
   return q;
 }
 
-// floor(pi/4 2^(64 N)): the error lies in (-u, 0].
-template <std::size_t N> constexpr Limbs<N> PiOver4Fixed() {
+// The leading N limbs of a fraction of 256 bits stored most significant
+// word first: floor(c 2^(64 N)), the error in (-u, 0].
+template <std::size_t N> constexpr Limbs<N> Leading(const std::array<uint64_t, MaxLimbs>& words) {
   Limbs<N> p{};
-  for (std::size_t i = 0; i < N; ++i) p[N - 1 - i] = PiOver4[i];
+  for (std::size_t i = 0; i < N; ++i) p[N - 1 - i] = words[i];
   return p;
 }
+
+// floor(pi/4 2^(64 N)).
+template <std::size_t N> constexpr Limbs<N> PiOver4Fixed() { return Leading<N>(PiOver4); }
 
 // --- the series ---------------------------------------------------------------
 
@@ -318,9 +323,9 @@ template <std::size_t N> bool Reduce(uint64_t m, int e, TReduced<N>& out) {
   Limbs<N + 1> f{};
   uint64_t carry = 0;
   for (std::size_t i = 0; i <= N; ++i) {
-    const U128 t = U128{m} * z[i] + carry;
-    f[i] = static_cast<uint64_t>(t);
-    carry = static_cast<uint64_t>(t >> 64);
+    const wide::TWide t = wide::MulAdd(m, z[i], carry, 0);
+    f[i] = t.Lo;
+    carry = t.Hi;
   }
   // f = Y 2^(L - 2), Y = |x| 2/pi mod 4; k = Y rounded, D = Y - k.
   const uint64_t top = f[N];
@@ -481,10 +486,276 @@ double Rounded(TFunction function, double x) {
   return fast.Certain ? fast.Value : Evaluate<MaxLimbs>(function, x).Value;
 }
 
+// --- the arc tangent --------------------------------------------------------------
+//
+// ArcTan2(y, x) from the magnitudes a <= b of y and x (swapped where |y| >
+// |x|): atan(a/b) in [0, pi/4], which the signs and the swap turn into the
+// result: pi/2 - atan(a/b) where swapped, pi - it or pi/2 + it for x < 0,
+// negated for y < 0. With k = round(16 a/b), atan(a/b) = atan(k/16) +
+// atan(u) for u = (16a - kb) / (16b + ka), |u| <= 1/31, whose series
+// u (1 - u^2 P(u^2)), P(rho) = 1/3 - rho/5 + rho^2/7 - ..., converges by a
+// factor of 2^-9.9 a term. For k = 0, u = a/b itself, kept with its
+// exponent so that tiny quotients keep their relative precision.
+//
+// Errors, in units u of the last place of N limbs, each operation truncating
+// once: the quotient U (below u), rho = U^2 (1.07u), P(rho) by Horner's rule
+// with coefficients truncated once (2.4u, and under u/4 for the omitted
+// terms), T = rho P (1.4u), U T (1.06u): atan|u| within 2.1u, and with the
+// table's atan(k/16), atan(a/b) within 3.1u, at least 0.031 there. For k = 0
+// the quotient R (a fraction in [1/2, 1)) is within u, 1 - T within 2.4u,
+// R (1 - T) within 4.4u, 8.8u once normalised. The bounds used below are
+// about twice these.
+//
+// No result but those of zero arguments is a midpoint between two 64-bit
+// numbers or such a number itself: atan q is transcendental for every
+// rational q other than 0, and so are pi/2 - atan q and pi - atan q. Below
+// 2^-71, though, atan q = q - q^3/3 + ... lies closer to q than any exact
+// q's distance from a midpoint or a 64-bit number (q = A / B with B < 2^65 is
+// at least 2^-129 of itself from them, q^2/3 < 2^-142), so it rounds as q
+// would, but with q exactly a 64-bit number or a midpoint rounding to the one
+// below it in magnitude: there the quotient decides, exactly.
+
+// atan(k/16) for k = 0 to 16, 256 bits after the binary point, most
+// significant word first; checked against MPFR by the tests.
+constexpr std::array<std::array<uint64_t, MaxLimbs>, 17> ArcTanOfSixteenths = {{
+    {0x0000000000000000, 0x0000000000000000, 0x0000000000000000, 0x0000000000000000},
+    {0x0ffaaddb967ef4e3, 0x6cb2792dc0e2e0d5, 0x1319c12cf59d4b2d, 0xc387a9f803c4b8ae},
+    {0x1fd5ba9aac2f6dc6, 0x5912f313e7d111de, 0xf1672afb2bb35b24, 0x5d926aefbf6d82ed},
+    {0x2f72f6979cb6044d, 0x1ec2d3e207271d21, 0xe4eb4035a0e28aca, 0xbc169a93c79f5cb4},
+    {0x3eb6ebf25901bac5, 0x5b71e7bd7de885f9, 0x6a9fea40e22ce0da, 0xde8e9d9f251269d9},
+    {0x4d89dcdc1faf2f34, 0xe2d5da4c693d7994, 0x045247c28597aaff, 0xfad2c806098263d7},
+    {0x5bd86507937bc239, 0xc55190916e7f2241, 0x9ec21cbbd72a2ae6, 0x2399f2e519a48470},
+    {0x6993bb0f308ff2db, 0x213e4af4800f389b, 0x3700206e90b0d39e, 0x1333bfc789eebf14},
+    {0x76b19c1586ed3da2, 0xb7f222f65e1d4681, 0xb70a0ac3930e6f80, 0x71678b7374b12384},
+    {0x832bf4a6d9867e2a, 0x4b6a09cb61a515c0, 0xf1155cd8774ddfbc, 0x55c6bdcf1e5b65d0},
+    {0x8f005d5ef7f59f9b, 0x5c835e1665c43747, 0x918a67e0652b375c, 0xf53da46d13389eb2},
+    {0x9a2f80e671bdda20, 0x4226f8e2204ff3bc, 0xdae46f0617489d5c, 0x77874d1e753afee4},
+    {0xa4bc7d1934f70924, 0x19a87f2a457dac9e, 0xe3f08689eeb2b9e7, 0x214866658cc4ef3a},
+    {0xaeac4c38b4d8c080, 0x14725e2f3e52070a, 0x03742b4643effe26, 0x04407947c44fdd30},
+    {0xb8053e2bc2319e73, 0xcb2da55210a4443d, 0x3d7aecc114c79a80, 0xa012155f64cae530},
+    {0xc0ce85b8ac526640, 0x89dd62c46e92fa24, 0xd58ee867aef436f6, 0x37081467a10b2d25},
+    {0xc90fdaa22168c234, 0xc4c6628b80dc1cd1, 0x29024e088a67cc74, 0x020bbea63b139b22},
+}};
+
+template <std::size_t N> constexpr Limbs<N> Add(const Limbs<N>& a, const Limbs<N>& b) { return Sub(a, Neg(b)); }
+
+// The number of terms after the first of P for N limbs: the first omitted
+// one, rho^M / (2M + 3) with rho <= (1/31)^2, below u/4 with a factor of 2
+// to spare.
+constexpr int ArcTanTermsFor(std::size_t limbs) {
+  double limit = 1;
+  for (std::size_t i = 0; i < 64 * limbs + 3; ++i) limit *= 0.5;
+  double power = 1;
+  for (int m = 1;; ++m) {
+    power /= 31.0 * 31.0;
+    if (power / (2 * m + 3) < limit) return m;
+  }
+}
+
+// floor(2^(64 N) / (2n + 3)) for n = 0 to Terms: 1/3, 1/5, ..., each
+// truncated once ((2n + 3) does not divide 2^(64 N), so dividing 2^(64 N) -
+// 1 gives the same quotient).
+template <std::size_t N> struct TArcTanSeries {
+  static constexpr int Terms = ArcTanTermsFor(N);
+  static constexpr std::array<Limbs<N>, Terms + 1> Coefficients = [] {
+    std::array<Limbs<N>, Terms + 1> c{};
+    Limbs<N> one{};
+    one.fill(~uint64_t{0});
+    for (int n = 0; n <= Terms; ++n) c[static_cast<std::size_t>(n)] = DivSmall(one, static_cast<uint64_t>(2 * n + 3));
+    return c;
+  }();
+};
+
+// P(rho) by Horner's rule; every partial sum lies in [0, 1/3].
+template <std::size_t N> Limbs<N> ArcTanSeries(const Limbs<N>& rho) {
+  constexpr auto& c = TArcTanSeries<N>::Coefficients;
+  Limbs<N> sum = c.back();
+  for (std::size_t n = c.size() - 1; n-- > 0;) sum = Sub(c[n], Mul(rho, sum));
+  return sum;
+}
+
+// floor(num / den 2^(64 N)) for num < den, den nonzero, by long division in
+// 64-bit digits (Knuth's algorithm D: an estimated digit is at most two too
+// large); Exact tells whether the remainder is 0.
+template <std::size_t N> Limbs<N> Fraction(Limbs<2> num, Limbs<2> den, bool& Exact) {
+  Limbs<N> q{};
+  if (den[1] == 0) {
+    uint64_t r = num[0]; // num < den < 2^64
+    for (std::size_t i = N; i-- > 0;) {
+      const wide::TQuotient t = wide::Divide(r, 0, den[0]);
+      q[i] = t.Quotient;
+      r = t.Remainder;
+    }
+    Exact = r == 0;
+    return q;
+  }
+  const int s = std::countl_zero(den[1]);
+  const Limbs<2> d = ShiftLeft(den, s);
+  Limbs<2> r = ShiftLeft(num, s); // nothing lost: num < den
+  for (std::size_t i = N; i-- > 0;) {
+    const Limbs<3> x = {0, r[0], r[1]}; // r 2^64
+    uint64_t digit = r[1] >= d[1] ? ~uint64_t{0} : wide::Divide(r[1], r[0], d[1]).Quotient;
+    const wide::TWide low = wide::MulWide(digit, d[0]);
+    const wide::TWide high = wide::MulAdd(digit, d[1], low.Hi, 0);
+    Limbs<3> product = {low.Lo, high.Lo, high.Hi};
+    while (!NotLess(x, product)) { // product > x
+      --digit;
+      product = Sub(product, Limbs<3>{d[0], d[1], 0});
+    }
+    const Limbs<3> rest = Sub(x, product); // below d
+    r = {rest[0], rest[1]};
+    q[i] = digit;
+  }
+  Exact = IsZero(r);
+  return q;
+}
+
+// What decides ArcTan2 apart from the magnitudes: a = A 2^(e - 63), b = B
+// 2^(e + D - 63), A and B normalised, a <= b; or a = 0.
+struct TArcTanArgs {
+  uint64_t A;
+  uint64_t B;
+  int D;
+  bool Zero;      // a = 0
+  bool Swapped;   // a is |x|, b is |y|
+  bool XNegative; // x < 0 (or -0)
+  bool Negative;  // y < 0
+};
+
+// The result V 2^(E - 64 N) rounded to 64 bits, the bits below V's lowest
+// two limbs folded into the sticky bit. Certain when those bits lie farther
+// than ErrUlps from one half of the 64-bit unit.
+template <std::size_t N> trig::TExtendedResult RoundTo64(const TValue<N>& value, bool negative) {
+  Limbs<N - 1> rest{};
+  for (std::size_t i = 0; i + 1 < N; ++i) rest[i] = value.V[i];
+  Limbs<N - 1> half{};
+  half[N - 2] = uint64_t{1} << 63;
+  const Limbs<N - 1> distance = NotLess(rest, half) ? Sub(rest, half) : Sub(half, rest);
+  bool certain = distance[0] > value.ErrUlps;
+  for (std::size_t i = 1; i + 1 < N; ++i) certain = certain || distance[i] != 0;
+  bool sticky = false;
+  for (std::size_t i = 0; i + 2 < N; ++i) sticky = sticky || value.V[i] != 0;
+  return {extended::Rounded(negative, value.E - 128, value.V[N - 1], value.V[N - 2], sticky), certain};
+}
+
+template <std::size_t N> TValue<N> Normalised(const Limbs<N>& fixed, uint64_t errUlps, int exponent) {
+  const int shift = 64 * static_cast<int>(N) - BitLength(fixed);
+  return {ShiftLeft(fixed, shift), exponent - shift, errUlps << shift};
+}
+
+template <std::size_t N> trig::TExtendedResult ArcTan2Of(const TArcTanArgs& in) {
+  // atan(a/b): fixed, in [0, pi/4], within FixedErr; or floating, as
+  // Floating 2^(FloatingE - 64 N) within its ErrUlps, for k = 0.
+  constexpr uint64_t FixedErr = 8;
+  Limbs<N> fixed{};
+  bool isFloating = false;
+  TValue<N> floating{};
+  const uint64_t a53 = in.A >> 11, b53 = in.B >> 11;
+  const uint64_t k = in.Zero || in.D > 6 ? 0 : (32 * a53 + (b53 << in.D)) / (b53 << (in.D + 1));
+  if (in.Zero) {
+    // atan 0 = 0
+  } else if (k > 0) {
+    const Limbs<2> b = ShiftLeft(Limbs<2>{in.B, 0}, in.D); // b / a's unit, below 2^70
+    const wide::TWide kb = wide::MulAdd(k, b[0], 0, 0);
+    const Limbs<2> kB = {kb.Lo, kb.Hi + k * b[1]};
+    const Limbs<2> a16 = {in.A << 4, in.A >> 60};
+    const Limbs<2> b16 = ShiftLeft(b, 4);
+    const wide::TWide ka = wide::MulWide(k, in.A);
+    const bool uNegative = !NotLess(a16, kB);
+    const Limbs<2> num = uNegative ? Sub(kB, a16) : Sub(a16, kB);
+    const Limbs<2> den = Add(b16, Limbs<2>{ka.Lo, ka.Hi});
+    bool exact = false;
+    const Limbs<N> u = Fraction<N>(num, den, exact);
+    const Limbs<N> rho = Mul(u, u);
+    const Limbs<N> atanU = Sub(u, Mul(u, Mul(rho, ArcTanSeries(rho))));
+    const Limbs<N> c = Leading<N>(ArcTanOfSixteenths[k]);
+    fixed = uNegative ? Sub(c, atanU) : Add(c, atanU);
+  } else {
+    // a/b = R 2^(-64 N - S), R normalised: A/B for A < B, else A/(2B).
+    const bool below = in.A < in.B;
+    const int s = below ? in.D : in.D - 1;
+    bool exact = false;
+    Limbs<N> r =
+        below ? Fraction<N>({in.A, 0}, {in.B, 0}, exact) : Fraction<N>({in.A, 0}, {in.B << 1, in.B >> 63}, exact);
+    if (s >= 71) { // atan(a/b) just below a/b: see the top of this part
+      if (!in.Swapped && !in.XNegative) {
+        if (exact) r = Sub(r, Limbs<N>{1}); // a hair below a/b, itself exactly a 64-bit number or a midpoint
+        bool sticky = true;
+        return {extended::Rounded(in.Negative, -128 - s, r[N - 1], r[N - 2], sticky), true};
+      }
+      floating = {r, -s, 2};
+    } else {
+      const int shift = 64 * static_cast<int>(N) + 2 * s;
+      const Limbs<N> rho = shift >= 128 * static_cast<int>(N) ? Limbs<N>{} : ShiftRight<N>(FullProduct(r, r), shift);
+      const Limbs<N> t = Mul(rho, ArcTanSeries(rho));
+      Limbs<N> w = Neg(t); // 1 - t
+      if (IsZero(t)) w.fill(~uint64_t{0});
+      Limbs<N> v = Mul(r, w);
+      int e = -s;
+      if (!TopBitSet(v)) {
+        v = ShiftLeft(v, 1);
+        --e;
+      }
+      floating = {v, e, 16};
+    }
+    isFloating = true;
+  }
+
+  if (!in.Swapped && !in.XNegative) {
+    if (in.Zero) return {extended::Rounded(in.Negative, 0, 0, 0, false), true};
+    return RoundTo64(isFloating ? floating : Normalised(fixed, FixedErr, 0), in.Negative);
+  }
+  // The result over 4, in [pi/16, 1): pi/8 - atan, pi/4 - atan or pi/8 + atan, atan/4 within 5u.
+  Limbs<N> quarter{};
+  if (isFloating) {
+    const int shift = 2 - floating.E;
+    if (shift < 64 * static_cast<int>(N)) quarter = ShiftRight<N>(floating.V, shift);
+  } else {
+    quarter = ShiftRight<N>(fixed, 2);
+  }
+  const Limbs<N> piOver8 = ShiftRight<N>(PiOver4Fixed<N>(), 1);
+  const Limbs<N> g =
+      in.Swapped ? (in.XNegative ? Add(piOver8, quarter) : Sub(piOver8, quarter)) : Sub(PiOver4Fixed<N>(), quarter);
+  return RoundTo64(Normalised(g, 8, 2), in.Negative);
+}
+
+template <std::size_t N> trig::TExtendedResult ArcTan2Evaluated(Extended y, Extended x) {
+  using extended::IsNaN;
+  using extended::IsSpecial;
+  using extended::IsZero;
+  if (IsNaN(y) || IsNaN(x)) return {Extended::FromBits(0xFFFF, uint64_t{3} << 62), true};
+  TArcTanArgs in{};
+  in.Negative = (y.SignExponent() & 0x8000u) != 0;
+  in.XNegative = (x.SignExponent() & 0x8000u) != 0;
+  const bool yInfinite = IsSpecial(y), xInfinite = IsSpecial(x);
+  if (IsZero(y) || (xInfinite && !yInfinite)) { // 0 or pi
+    in.Zero = true;
+  } else if (IsZero(x) || (yInfinite && !xInfinite)) { // pi/2
+    in.Zero = true;
+    in.Swapped = true;
+  } else if (yInfinite) { // both infinite: a/b = 1, pi/4 or 3 pi/4
+    in.A = in.B = uint64_t{1} << 63;
+  } else {
+    const extended::TUnpacked uy = extended::Unpack(y), ux = extended::Unpack(x);
+    in.Swapped = uy.Exponent > ux.Exponent || (uy.Exponent == ux.Exponent && uy.Significand > ux.Significand);
+    const extended::TUnpacked& a = in.Swapped ? ux : uy;
+    const extended::TUnpacked& b = in.Swapped ? uy : ux;
+    in.A = a.Significand;
+    in.B = b.Significand;
+    in.D = b.Exponent - a.Exponent;
+  }
+  return ArcTan2Of<N>(in);
+}
+
 } // namespace
 
 double Sin(double x) { return Rounded(TFunction::Sine, x); }
 double Cos(double x) { return Rounded(TFunction::Cosine, x); }
+
+Extended ArcTan2(Extended y, Extended x) {
+  const trig::TExtendedResult fast = ArcTan2Evaluated<2>(y, x);
+  return fast.Certain ? fast.Value : ArcTan2Evaluated<MaxLimbs>(y, x).Value;
+}
 
 namespace trig {
 
@@ -505,8 +776,13 @@ TResult At(TFunction function, TPrecision precision, double x) {
 TResult SinAt(TPrecision precision, double x) { return At(TFunction::Sine, precision, x); }
 TResult CosAt(TPrecision precision, double x) { return At(TFunction::Cosine, precision, x); }
 
+TExtendedResult ArcTan2At(TPrecision precision, Extended y, Extended x) {
+  return precision == TPrecision::Bits256 ? ArcTan2Evaluated<4>(y, x) : ArcTan2Evaluated<2>(y, x);
+}
+
 std::span<const std::uint64_t> TwoOverPiWords() { return std::span(TwoOverPi).subspan(1); }
 std::span<const std::uint64_t> PiOver4Words() { return PiOver4; }
+std::span<const std::uint64_t> ArcTanOfSixteenthWords(int k) { return ArcTanOfSixteenths[static_cast<std::size_t>(k)]; }
 
 } // namespace trig
 } // namespace tk

@@ -8,6 +8,8 @@
 // one argument in 40), so that tests can see the verdicts at work.
 #pragma once
 
+#include "toolkit/Extended.h"
+
 #include <cstdint>
 #include <span>
 
@@ -23,10 +25,20 @@ struct TResult {
 TResult SinAt(TPrecision precision, double x);
 TResult CosAt(TPrecision precision, double x);
 
+struct TExtendedResult {
+  Extended Value; // the nearest 64-bit number to the evaluated value
+  bool Certain;   // the error bound proves Value correctly rounded
+};
+
+// ArcTan2 evaluated at 128 bits (Bits64 and Bits128) or at 256 bits.
+TExtendedResult ArcTan2At(TPrecision precision, Extended y, Extended x);
+
 // The bits of 2/pi after the binary point, 64 to a word, most significant
 // first: word j holds floor(2/pi * 2^(64 (j + 1))) mod 2^64.
 std::span<const std::uint64_t> TwoOverPiWords();
 // The same for pi/4.
 std::span<const std::uint64_t> PiOver4Words();
+// The same for atan(k/16), k = 0 to 16.
+std::span<const std::uint64_t> ArcTanOfSixteenthWords(int k);
 
 } // namespace tk::trig

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <numbers>
 
 using namespace tk;
@@ -198,6 +201,44 @@ TEST_F(Geometry, ResultsAreRoundedFromExtendedIntermediates) {
       differ += r != d;
     }
   EXPECT_GT(differ, 1000);
+}
+
+} // namespace
+
+namespace {
+
+// Every position strictly inside the circle, against the angles recorded
+// from the build whose intermediates were the processor's 80-bit format.
+constexpr std::uint64_t NoAngle = ~std::uint64_t{0};
+struct TRecorded {
+  int X, Y;
+  std::uint64_t Bits;
+};
+constexpr TRecorded Recorded[] = {
+#include "tests/geometry/PointerAngles.inc"
+};
+
+TEST_F(Geometry, EveryPositionGivesTheRecordedAngle) {
+  ASSERT_EQ(std::size(Recorded), 9841u);
+  int inside = 0, differing = 0;
+  for (int y = -8; y <= 120; ++y)
+    for (int x = -8; x <= 120; ++x) {
+      if (!Form.drin(x, y)) continue;
+      ASSERT_LT(inside, 9841);
+      const TRecorded& r = Recorded[inside++];
+      ASSERT_EQ(r.X, x);
+      ASSERT_EQ(r.Y, y);
+      if (r.Bits == NoAngle) {
+        EXPECT_THROW(Form.Rechnen(x, y), EInvalidOp) << "the centre";
+        continue;
+      }
+      const double angle = Form.Rechnen(x, y);
+      if (std::bit_cast<std::uint64_t>(angle) != r.Bits && ++differing <= 10)
+        ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hexfloat << angle << ", recorded "
+                      << std::bit_cast<double>(r.Bits);
+    }
+  EXPECT_EQ(inside, 9841);
+  EXPECT_EQ(differing, 0);
 }
 
 } // namespace

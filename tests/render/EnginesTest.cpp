@@ -9,15 +9,20 @@
 // for pictures and frames in buffers of their own, built as DoIt builds its
 // own (SetAngle), with no window and no platform.
 //
-// The plain renderer takes about a millisecond a frame here (30 for the
-// 640 x 480 picture), so each reference frame is rendered once and every
-// engine compared with it; the random angles are split over ten batches that
-// ctest can run side by side. Debug builds (the sanitizer preset, some ten
-// times slower) take a small sample of the same angles instead.
+// The plain renderer's loop in the processor's 80-bit format takes about a
+// millisecond a frame on x86-64 (30 for the 640 x 480 picture), so each
+// reference frame is rendered once and every engine compared with it; the
+// random angles are split over ten batches that ctest can run side by side.
+// Debug builds (the sanitizer preset, some ten times slower), and builds
+// whose reference is the program's own plain renderer (ten times slower
+// again, and slower still under an emulator), take a small sample of the
+// same angles instead.
 #include "render/Engines.h"
 #include "render/Job.h"
 #include "tests/render/Engines.h"
+#include "render/Reference.h"
 #include "tests/support/Images.h"
+#include "tests/support/X87.h"
 #include "toolkit/ExtendedMath.h"
 #include "toolkit/Resources.h"
 
@@ -39,11 +44,13 @@ using render::TEngine;
 
 namespace {
 
-#ifdef NDEBUG
+#if defined(NDEBUG) && defined(KNOB_X87)
+constexpr bool Sample = false;
 constexpr int RandomAnglesPerTest = 10000; // x 10 tests
 constexpr int RandomPictureAngles = 2000;
 constexpr int Neighbours = 10; // doubles next to each special angle, on each side
 #else
+constexpr bool Sample = true;
 constexpr int RandomAnglesPerTest = 20;
 constexpr int RandomPictureAngles = 20;
 constexpr int Neighbours = 1;
@@ -138,6 +145,17 @@ public:
     render::SetAngle(FJob, Rad, FGrid);
     render::RendererOf(Engine)(FJob);
   }
+  // Renders the frame at angle Rad as the plain renderer defines it: its loop
+  // in the processor's 80-bit format where there is one, else the program's
+  // own plain renderer.
+  void RenderOracle(double Rad) {
+    render::SetAngle(FJob, Rad, FGrid);
+#ifdef KNOB_X87
+    render::RenderReferenceWith<knobtest::X87>(FJob);
+#else
+    render::RenderReference(FJob);
+#endif
+  }
   // The frame, top bytes included.
   Image Frame() {
     Image i{FSide, FSide, {}};
@@ -182,7 +200,7 @@ protected:
   // differing frame of each engine with both pictures and stops there.
   void Check(double Rad, std::span<const TEngine> Engines, const std::string& Name) {
     TRig& rig = *FRig;
-    rig.Render(TEngine::Reference, Rad);
+    rig.RenderOracle(Rad);
     const Image reference = rig.Frame();
     const int side = rig.Side();
     for (TEngine e : Engines) {
@@ -248,14 +266,11 @@ TEST_P(ExactnessOf, SpecialAnglesOnOtherSizes) {
   for (const Size& s : sizes) {
     SCOPED_TRACE(testing::Message() << s.W << " x " << s.H);
     // The 640 x 480 picture takes 30 times as long a frame: one neighbour of
-    // each special angle, and in Debug builds four angles.
+    // each special angle, and in a small sample four angles.
     const bool large = s.W * s.H > 111 * 111;
-#ifdef NDEBUG
-    const std::vector<double> angles = SpecialAngles(large ? 1 : Neighbours);
-#else
-    const std::vector<double> angles =
-        large ? std::vector<double>{0.0, Dbl(Pi / 2), 1.0, -2.5} : SpecialAngles(Neighbours);
-#endif
+    const std::vector<double> angles = !large   ? SpecialAngles(Neighbours)
+                                       : Sample ? std::vector<double>{0.0, Dbl(Pi / 2), 1.0, -2.5}
+                                                : SpecialAngles(1);
     Prepare(RandomPicture(s.W, s.H, static_cast<std::uint64_t>(s.W * 1000 + s.H)), ColorFromRGB(0x12, 0x34, 0x56));
     ScribbleTopBytes(static_cast<std::uint64_t>(s.W + s.H));
     CheckAll(angles, Engine(), "size-" + std::to_string(s.W) + "x" + std::to_string(s.H));
@@ -271,7 +286,7 @@ TEST_P(ExactnessOf, AnyStride) {
   TRig bitmaps(picture, ColorFromRGB(1, 2, 3));
   TRig strided(picture, ColorFromRGB(1, 2, 3), -(picture.Width + 3), -(bitmaps.Side() + 5));
   for (double rad : {0.0, 0.3, Dbl(Pi / 2), -2.0, 7.7}) {
-    bitmaps.Render(TEngine::Reference, rad);
+    bitmaps.RenderOracle(rad);
     strided.Render(GetParam(), rad);
     ASSERT_TRUE(knobtest::SameImage(bitmaps.Frame(), strided.Frame(), "stride")) << "at angle " << AngleText(rad);
     const std::vector<std::uint32_t>& target = strided.TargetBuffer();
@@ -306,6 +321,21 @@ TEST_F(Exactness, RandomAnglesOnARandomPicture) {
   ScribbleTopBytes(3);
   CheckAll(angles, knobtest::FastEngines, "random-picture");
 }
+
+#ifdef KNOB_X87
+// The program's plain renderer, in its own Extended, against the same loop in
+// the processor's 80-bit format, the oracle of every test above.
+TEST_F(Exactness, ThePlainRendererMatchesTheLoopInThe80BitFormat) {
+  std::vector<double> angles = SpecialAngles(1);
+  std::mt19937_64 random(4242);
+  for (int i = 0; i < (Sample ? 20 : 200); ++i) angles.push_back(RandomAngle(random));
+  const TEngine reference[] = {TEngine::Reference};
+  Prepare(KnobPicture(), ColorFromRGB(0x20, 0x40, 0x80));
+  CheckAll(angles, reference, "plain-knob");
+  Prepare(RandomPicture(100, 50, 8), ColorFromRGB(0xFE, 0x01, 0x7F));
+  CheckAll(angles, reference, "plain-random");
+}
+#endif
 
 // --- the choice of engine ----------------------------------------------------
 

@@ -1,5 +1,9 @@
 #include "tests/support/Renderer.h"
 
+#include "render/Engines.h"
+#include "render/Reference.h"
+#include "tests/support/X87.h"
+#include "toolkit/Trig.h"
 #include "toolkit/WinApi.h"
 
 namespace knobtest {
@@ -36,6 +40,36 @@ void RendererTest::Prepare(const Image& Picture, tk::TColor Fill, double Rad) {
 #endif
   ASSERT_NE(SourceImage->Handle(), nullptr);
   Form.Rotate(SourceImage, Rad, Fill);
+}
+
+void RenderOracle(TForm1& Form, double Rad) {
+#ifdef KNOB_X87
+  (void)Form;
+  render::TRenderJob job; // as DoIt builds its own
+  render::SetAngle(job, Rad, SampleOffsets);
+  job.SourceRow0 = SourceRow0;
+  job.SourceStride = SourceStride;
+  job.HalfSourceW = HalfSourceW;
+  job.HalfSourceH = HalfSourceH;
+  job.TargetRow0 = TargetRow0;
+  job.TargetStride = TargetStride;
+  job.HalfTarget = HalfTarget;
+  job.FillRed = FillRed;
+  job.FillGreen = FillGreen;
+  job.FillBlue = FillBlue;
+  render::RenderReferenceWith<X87>(job);
+#else
+  render::SelectEngine(render::TEngine::Reference);
+  Form.DoIt(Rad);
+#endif
+}
+
+bool FastOracle() {
+#ifdef KNOB_X87
+  return true;
+#else
+  return false;
+#endif
 }
 
 Image WhitePixel(int U, int V) {

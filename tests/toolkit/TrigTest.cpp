@@ -6,6 +6,7 @@
 // one claims its result certain, that result must be MPFR's, and the 256-bit
 // evaluation must always claim it.
 #include "toolkit/Trig.h"
+#include "toolkit/ExtendedMath.h"
 #include "toolkit/TrigDetail.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,171 @@ TEST(Trig, ArgumentsWhoseResultsLieNextToAMidpoint) {
   mpfr_clear(exact);
   mpfr_clear(scaled);
   mpfr_clear(distance);
+  EXPECT_EQ(checker.Failures, 0) << checker.Report;
+}
+
+} // namespace
+
+// --- the arc tangent ------------------------------------------------------------
+
+namespace {
+
+using tk::Extended;
+
+// MPFR's arc tangent of two Extended values, rounded to 64 bits.
+class TArcTanReference {
+public:
+  TArcTanReference() {
+    mpfr_init2(Y, 64);
+    mpfr_init2(X, 64);
+    mpfr_init2(Result, 64);
+    mpz_init(Z);
+  }
+  ~TArcTanReference() {
+    mpfr_clear(Y);
+    mpfr_clear(X);
+    mpfr_clear(Result);
+    mpz_clear(Z);
+  }
+  TArcTanReference(const TArcTanReference&) = delete;
+  TArcTanReference& operator=(const TArcTanReference&) = delete;
+
+  Extended operator()(Extended y, Extended x) {
+    Set(Y, y);
+    Set(X, x);
+    mpfr_atan2(Result, Y, X, MPFR_RNDN);
+    const bool negative = mpfr_signbit(Result) != 0;
+    if (mpfr_zero_p(Result)) return Extended::FromBits(negative ? 0x8000 : 0, 0);
+    const mpfr_exp_t e = mpfr_get_z_2exp(Z, Result); // Result = Z 2^e, |Z| of 64 bits
+    mpz_abs(Z, Z);
+    std::uint64_t significand = 0;
+    mpz_export(&significand, nullptr, -1, sizeof significand, 0, 0, Z);
+    return Extended::FromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (e + 63 + Extended::Bias)),
+                              significand);
+  }
+
+private:
+  // Normal numbers, zeros and infinities.
+  void Set(mpfr_t v, Extended x) {
+    const int biased = x.SignExponent() & 0x7FFF;
+    if (biased == 0x7FFF) mpfr_set_inf(v, 1);
+    else mpfr_set_ui_2exp(v, static_cast<unsigned long>(x.Significand()), biased - Extended::Bias - 63, MPFR_RNDN);
+    if ((x.SignExponent() & 0x8000) != 0) mpfr_neg(v, v, MPFR_RNDN);
+  }
+  mpfr_t Y, X, Result;
+  mpz_t Z;
+};
+
+std::string Text(Extended x) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%04x:%016llx", x.SignExponent(), static_cast<unsigned long long>(x.Significand()));
+  return text;
+}
+bool Same(Extended a, Extended b) { return a.SignExponent() == b.SignExponent() && a.Significand() == b.Significand(); }
+
+// ArcTan2 and its two evaluations against MPFR at one pair after another.
+class TArcTanChecker {
+public:
+  void Check(Extended y, Extended x) {
+    const Extended want = Reference(y, x);
+    const Extended got = tk::ArcTan2(y, x);
+    const std::string args = "ArcTan2(" + Text(y) + ", " + Text(x) + ")";
+    if (!Same(got, want)) Fail(args + " = " + Text(got) + ", MPFR " + Text(want));
+    const tk::trig::TExtendedResult fast = tk::trig::ArcTan2At(TPrecision::Bits128, y, x);
+    if (fast.Certain && !Same(fast.Value, want)) Fail("128-bit " + args + " claimed certain: " + Text(fast.Value));
+    if (!fast.Certain) ++Open128;
+    const tk::trig::TExtendedResult wide = tk::trig::ArcTan2At(TPrecision::Bits256, y, x);
+    if (!wide.Certain || !Same(wide.Value, want)) Fail("256-bit " + args + ": " + Text(wide.Value));
+  }
+  int Failures = 0;
+  long Open128 = 0;
+  std::string Report;
+
+private:
+  void Fail(const std::string& line) {
+    if (++Failures <= 10) Report += line + "\n";
+  }
+  TArcTanReference Reference;
+};
+
+TEST(ArcTan2, TheTableHoldsTheArcTangentsOfSixteenths) {
+  for (int k = 0; k <= 16; ++k) {
+    const auto words = tk::trig::ArcTanOfSixteenthWords(k);
+    ASSERT_EQ(words.size(), 4u);
+    for (std::size_t j = 0; j < words.size(); ++j)
+      EXPECT_EQ(words[j], WordOf(
+                              [k](mpfr_t c) {
+                                mpfr_set_ui(c, static_cast<unsigned long>(k), MPFR_RNDN);
+                                mpfr_div_ui(c, c, 16, MPFR_RNDN);
+                                mpfr_atan(c, c, MPFR_RNDN);
+                              },
+                              static_cast<int>(j)))
+          << "word " << j << " of atan(" << k << "/16)";
+  }
+}
+
+// Zeros, infinities and NaN as IEEE 754 has them; the double library's
+// arc tangent of the same doubles agrees once rounded.
+TEST(ArcTan2, ZerosInfinitiesAndNaN) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {0.0, -0.0, 1.0, -1.0, 3.5, -1e300, inf, -inf};
+  for (const double y : values)
+    for (const double x : values) {
+      const double got = tk::Dbl(tk::ArcTan2(y, x));
+      const double want = std::atan2(y, x);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
+          << "atan2(" << y << ", " << x << ")";
+    }
+  EXPECT_TRUE(std::isnan(tk::Dbl(tk::ArcTan2(std::numeric_limits<double>::quiet_NaN(), 1.0))));
+  EXPECT_TRUE(std::isnan(tk::Dbl(tk::ArcTan2(1.0, std::numeric_limits<double>::quiet_NaN()))));
+  TArcTanChecker checker;
+  for (const double y : {0.0, 1.0, inf})
+    for (const double x : {0.0, -0.0, 1.0, -1.0, inf, -inf}) {
+      checker.Check(y, x);
+      checker.Check(-Extended(y), x);
+    }
+  EXPECT_EQ(checker.Failures, 0) << checker.Report;
+}
+
+// The pointer geometry's arguments: for every radius p to 56 and chord c to
+// 2p, x = (2p^2 - c^2) / (2p^2) rounded to double and y = Sqrt((1 + x) (1 -
+// x)), as AngleFromSides forms them. Among them (35, 13), whose exact angle
+// lies 0.22 units of 2^-64 from a midpoint between two doubles: its 64-bit
+// result is that midpoint, which rounds to the even double.
+TEST(ArcTan2, ThePointerGeometrysArguments) {
+  TArcTanChecker checker;
+  for (int p = 1; p <= 56; ++p)
+    for (int c = 0; c <= 2 * p; ++c) {
+      const double x = tk::Dbl((Extended(p) * p + Extended(p) * p - Extended(c) * c) / (2 * Extended(p) * p));
+      checker.Check(tk::Sqrt((1 + Extended(x)) * (1 - Extended(x))), x);
+    }
+  EXPECT_EQ(checker.Failures, 0) << checker.Report;
+  const double x = tk::Dbl((Extended(35) * 35 + Extended(35) * 35 - Extended(13) * 13) / (2 * Extended(35) * 35));
+  const Extended angle = tk::ArcTan2(tk::Sqrt((1 + Extended(x)) * (1 - Extended(x))), x);
+  EXPECT_EQ(angle.Significand() & 0x7FF, 0x400u) << Text(angle);
+}
+
+// Seeded random arguments: of the program's sizes, of any sizes, with
+// quotients next to the ends of the table's intervals, and tiny quotients,
+// where the result is the quotient itself or a hair below it.
+TEST(ArcTan2, RandomArguments) {
+  std::mt19937_64 random(1618);
+  const auto make = [&](int low, int high) {
+    const auto sign = static_cast<std::uint16_t>((random() & 1) << 15);
+    const int exponent = low + static_cast<int>(random() % static_cast<std::uint64_t>(high - low + 1));
+    return Extended::FromBits(static_cast<std::uint16_t>(sign | (Extended::Bias + exponent)), random() | 1ull << 63);
+  };
+  TArcTanChecker checker;
+  for (int i = 0; i < RandomCount / 4; ++i) {
+    checker.Check(make(-8, 2), make(-8, 2));
+    checker.Check(make(-2000, 2000), make(-2000, 2000));
+    const Extended x = make(-3, 3); // y / x near k / 16 + 1 / 32
+    const int k = static_cast<int>(random() % 16);
+    checker.Check(
+        tk::Dbl(x * (2 * k + 1) / 32) * (1 + static_cast<double>(static_cast<int>(random() % 9) - 4) * 0x1p-60), x);
+    checker.Check(make(-8000, -70), make(-100, 8000));                     // results of every normal size
+    checker.Check(Extended::FromBits(0x3000, random() | 1ull << 63), 1.0); // atan q just below q, exact
+  }
   EXPECT_EQ(checker.Failures, 0) << checker.Report;
 }
 

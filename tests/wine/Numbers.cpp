@@ -1,7 +1,8 @@
 // knob_numbers: every number of the program that decides a pixel, one per
-// line, for comparing the Linux and the Windows builds: sines and cosines,
-// the pointer geometry at every position around the knob, and a digest of
-// the frame at many angles. Both builds must print the same bytes.
+// line, for comparing the builds (GCC, Clang, MinGW-w64 under Wine, aarch64
+// under an emulator): sines and cosines, the pointer geometry at every
+// position around the knob, and a digest of the frame at many angles. Every
+// build must print the same bytes.
 #include "app/Unit1.h"
 #include "render/Engines.h"
 #include "toolkit/Resources.h"
@@ -70,8 +71,19 @@ void PrintGeometry(TForm1& Form) {
     }
 }
 
-// The knob picture as the executable carries it, turned: one 64-bit FNV-1a
-// digest of each whole frame.
+// A 64-bit FNV-1a digest of the whole frame at angle A.
+std::uint64_t FrameDigest(TForm1& Form, double A) {
+  Form.DoIt(A);
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  for (int y = 0; y < TargetImage->Height(); ++y) {
+    const auto* row = static_cast<const unsigned char*>(TargetImage->ScanLine(y));
+    for (int i = 0; i < 4 * TargetImage->Width(); ++i) hash = (hash ^ row[i]) * 0x100000001B3u;
+  }
+  return hash;
+}
+
+// The knob picture as the executable carries it, turned: one digest of each
+// whole frame.
 void PrintFrames(TForm1& Form) {
   const auto dib = tk::FindEmbeddedResource("KNOPF", tk::ResourceType::Bitmap);
   if (!dib) throw tk::EResNotFound("no KNOPF");
@@ -95,20 +107,22 @@ void PrintFrames(TForm1& Form) {
     }
   }
   Form.Rotate(SourceImage, 0, 0xF0F0F0);
-  // Every renderer this processor can run; they must all agree, here and on
-  // the other platform.
-  for (const render::TEngine engine :
-       {render::TEngine::Reference, render::TEngine::Scalar, render::TEngine::Sse2, render::TEngine::Avx2}) {
-    if (!render::SelectEngine(engine)) continue;
-    const std::string name(render::EngineName(engine));
-    for (double a : Angles(engine == render::TEngine::Reference ? 100 : 500)) {
-      Form.DoIt(a);
-      std::uint64_t hash = 0xCBF29CE484222325u;
-      for (int y = 0; y < TargetImage->Height(); ++y) {
-        const auto* row = static_cast<const unsigned char*>(TargetImage->ScanLine(y));
-        for (int i = 0; i < 4 * TargetImage->Width(); ++i) hash = (hash ^ row[i]) * 0x100000001B3u;
-      }
-      std::printf("frame %s %016llx %016llx\n", name.c_str(), Bits(a), static_cast<unsigned long long>(hash));
+  // One digest a frame, from the fastest renderer; every other renderer this
+  // processor can run must give the same frame, the plain one at a sample of
+  // the angles (it is many times slower), and a line says where one does not.
+  const std::vector<double> angles = Angles(500);
+  for (std::size_t i = 0; i < angles.size(); ++i) {
+    const double a = angles[i];
+    render::SelectEngine(render::TEngine::Auto);
+    const std::uint64_t digest = FrameDigest(Form, a);
+    std::printf("frame %016llx %016llx\n", Bits(a), static_cast<unsigned long long>(digest));
+    for (const render::TEngine engine :
+         {render::TEngine::Reference, render::TEngine::Scalar, render::TEngine::Sse2, render::TEngine::Avx2}) {
+      if (engine == render::TEngine::Reference && i % 8 != 0) continue;
+      if (!render::SelectEngine(engine)) continue;
+      if (FrameDigest(Form, a) != digest)
+        std::printf("frame %016llx differs with the %s renderer\n", Bits(a),
+                    std::string(render::EngineName(engine)).c_str());
     }
   }
   render::SelectEngine(render::TEngine::Auto);

@@ -53,7 +53,9 @@ public:
   // Positions in the control's own coordinates, as 16-bit signed numbers
   // widened to int. From a press on the control until the last held button
   // is released, every move, press and release goes to it wherever the
-  // pointer is.
+  // pointer is. When the release cannot come (the window system took the
+  // capture away, or a move shows no button held any more), the capture ends
+  // and the control gets OnMouseUp once, with no button held.
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;

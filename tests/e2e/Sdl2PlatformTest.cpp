@@ -28,7 +28,7 @@ constexpr int Width = 200;
 constexpr int Height = 150;
 
 struct Event {
-  enum Kind { Down, Move, Up, Paint, Close } What;
+  enum Kind { Down, Move, Up, Paint, Close, Lost } What;
   TMouseButton Button = tk::mbLeft;
   TShiftState Shift;
   int X = 0;
@@ -37,7 +37,7 @@ struct Event {
 };
 
 void PrintTo(const Event& E, std::ostream* Out) {
-  static const char* const kinds[] = {"Down", "Move", "Up", "Paint", "Close"};
+  static const char* const kinds[] = {"Down", "Move", "Up", "Paint", "Close", "Lost"};
   *Out << kinds[E.What];
   if (E.What == Event::Down || E.What == Event::Up) *Out << " button " << int{E.Button};
   if (E.What <= Event::Up) {
@@ -98,6 +98,11 @@ public:
   void MouseUp(TMouseButton B, TShiftState S, int X, int Y) override {
     Events.push_back(Up(B, S, X, Y));
     if (FHeld > 0 && --FHeld == 0) Window->SetCapture(false);
+  }
+  void CaptureLost() override {
+    Events.push_back(Only(Event::Lost));
+    FHeld = 0;
+    Window->SetCapture(false);
   }
   void CloseRequested() override { Events.push_back(Only(Event::Close)); }
 

@@ -38,6 +38,7 @@ public:
   void MouseDown(TMouseButton B, TShiftState S, int X, int Y) override { Record("Down", B, S, X, Y); }
   void MouseMove(TShiftState S, int X, int Y) override { Record("Move", mbLeft, S, X, Y); }
   void MouseUp(TMouseButton B, TShiftState S, int X, int Y) override { Record("Up", B, S, X, Y); }
+  void CaptureLost() override { Events.push_back({"Lost"}); }
   void CloseRequested() override { Events.push_back({"Close"}); }
 
   std::vector<Event> Events;

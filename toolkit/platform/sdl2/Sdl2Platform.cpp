@@ -386,6 +386,12 @@ void Sdl2Platform::DispatchWindowEvent(const SDL_WindowEvent& E) {
   case SDL_WINDOWEVENT_CLOSE:
     window->Sink().CloseRequested();
     break;
+  case SDL_WINDOWEVENT_FOCUS_LOST:
+    // SDL gives up the capture of a window that loses the keyboard focus
+    // (and with it the server's grab of the press): the release goes to
+    // whatever lies under the pointer then.
+    if (window->CaptureWanted()) window->Sink().CaptureLost();
+    break;
   case SDL_WINDOWEVENT_FOCUS_GAINED:
     // A press that came before the focus (a window manager that activates
     // on the click) asked for the capture in vain; ask again.

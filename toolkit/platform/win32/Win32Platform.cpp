@@ -261,6 +261,12 @@ LRESULT Win32Window::Message(UINT Msg, WPARAM W, LPARAM L) {
     case WM_MBUTTONUP:
       FSink.MouseUp(mbMiddle, ShiftState(W, false), XOf(L), YOf(L));
       return 0;
+    case WM_CAPTURECHANGED:
+      // Another window took the capture, or the system released it: the
+      // default handling of WM_CANCELMODE (sent when a system dialog comes
+      // up, say) does so. The release of the buttons held goes elsewhere.
+      if (reinterpret_cast<HWND>(L) != FHwnd) FSink.CaptureLost();
+      return 0;
     case WM_CLOSE:
       FSink.CloseRequested(); // the toolkit destroys the window when it shuts down
       return 0;

@@ -69,6 +69,10 @@ public:
   // The window system takes the mouse capture away from the main window, as
   // when another window takes it or a system dialog comes up during a drag.
   void PostCaptureLost();
+  // The user releases Button and the window system delivers the release
+  // elsewhere (to a window that took the pointer, say): the window hears of
+  // it only from the buttons that its next messages show.
+  void ReleaseElsewhere(TMouseButton Button) { FButtons &= ~(1u << Button); }
   void PostClose();
   // The buttons the user holds now (bit i: TMouseButton i).
   unsigned HeldButtons() const { return FButtons; }

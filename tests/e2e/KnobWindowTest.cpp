@@ -63,8 +63,13 @@ protected:
     X->WaitPainted(Window, StartTimeout);
   }
 
+  // The capture goes as when the user switches to another program during a
+  // drag: the window loses the keyboard focus.
   void Perform(const std::vector<Input>& Inputs) {
-    knobtest::Perform(*X, Window, Inputs, HeadlessPicture, ShowTimeout);
+    knobtest::Perform(*X, Window, Inputs, HeadlessPicture, ShowTimeout, [this] {
+      X->TakeFocusAway();
+      X->WaitUntilPointerIsFree(ShowTimeout);
+    });
   }
   Image WaitFor(const Image& Expected) { return knobtest::WaitFor(*X, Window, Expected, ShowTimeout); }
 
@@ -206,6 +211,22 @@ const DragCase DragCases[] = {
       {Input::Down, 111, 56},
       {Input::Move, 56, 111},
       {Input::Up, 56, 111}}},
+    // The window loses the capture during the drag and the release outside
+    // the window goes elsewhere: the drag ends where the knob stands, moves
+    // over the knob turn nothing, and the next drag turns it again.
+    {"CaptureTakenAwayDuringTheDrag",
+     {{Input::Move, 56, 1},
+      {Input::Down, 56, 1},
+      {Input::Move, 92, 20},
+      {Input::CaptureLost, 0, 0},
+      {Input::Move, -60, -50},
+      {Input::Up, -60, -50},
+      {Input::Move, 111, 56},
+      {Input::Move, 56, 111},
+      {Input::Move, 1, 56},
+      {Input::Down, 1, 56, tk::mbRight},
+      {Input::Move, 56, 110},
+      {Input::Up, 56, 110, tk::mbRight}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drags, KnobWindowDrag, ::testing::ValuesIn(DragCases),

@@ -203,6 +203,24 @@ TEST_F(Sdl2Platform, CapturedMouseReportsPositionsOutsideTheClientArea) {
     EXPECT_TRUE(e.X >= 0 && e.Y >= 0 && e.X < Width && e.Y < Height) << ::testing::PrintToString(e);
 }
 
+// When the window loses the keyboard focus during a drag, SDL gives the
+// capture up: the window says so, the release outside goes elsewhere, and
+// the moves after it show no button held.
+TEST_F(Sdl2Platform, LosingTheFocusDuringADragTakesTheCaptureAway) {
+  X->MovePointer(XWindow, 50, 40);
+  PumpUntil([&] { return Has(Move({}, 50, 40)); }, "the move to (50, 40)");
+  X->PressButton(1);
+  PumpUntil([&] { return Has(Event::Down); }, "the press");
+  X->TakeFocusAway();
+  PumpUntil([&] { return Has(Event::Lost); }, "the capture going");
+  X->WaitUntilPointerIsFree(Timeout);
+  X->MovePointer(XWindow, -30, -20);
+  X->ReleaseButton(1);
+  X->MovePointer(XWindow, 60, 45);
+  PumpUntil([&] { return Has(Move({}, 60, 45)); }, "the move back over the window, no button held");
+  EXPECT_FALSE(Has(Event::Up)) << "the release went elsewhere";
+}
+
 struct ButtonCase {
   int XButton;
   std::optional<TMouseButton> Button; // none: not a toolkit button

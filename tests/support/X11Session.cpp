@@ -603,4 +603,26 @@ void X11Session::RequestClose(WindowId Window) {
   });
 }
 
+void X11Session::TakeFocusAway() {
+  F->Checked("Cannot take the focus away", [&] { XSetInputFocus(F->Dpy, None, RevertToNone, CurrentTime); });
+}
+
+void X11Session::WaitUntilPointerIsFree(std::chrono::milliseconds Timeout) {
+  const auto end = Clock::now() + Timeout;
+  for (;;) {
+    const int result = F->Checked("Cannot grab the pointer", [&] {
+      return XGrabPointer(F->Dpy, F->Root, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync, GrabModeAsync,
+                          None, None, CurrentTime);
+    });
+    if (result == GrabSuccess) {
+      F->Checked("Cannot let the pointer go", [&] { XUngrabPointer(F->Dpy, CurrentTime); });
+      return;
+    }
+    if (Clock::now() >= end)
+      throw std::runtime_error("The pointer was still held by a program after " + std::to_string(Timeout.count()) +
+                               " ms");
+    Pause(std::chrono::milliseconds(20));
+  }
+}
+
 } // namespace knobtest

@@ -152,6 +152,15 @@ public:
   // (WM_DELETE_WINDOW).
   void RequestClose(WindowId Window);
 
+  // Takes the keyboard focus from whichever window has it, as switching to
+  // another program does.
+  void TakeFocusAway();
+  // Waits until no program holds the pointer (neither a press's implicit
+  // grab nor a grab of its own): a release then goes to the window under the
+  // pointer. Tells by taking a grab itself and letting it go at once. Throws
+  // std::runtime_error after Timeout.
+  void WaitUntilPointerIsFree(std::chrono::milliseconds Timeout);
+
 private:
   struct Impl;
   std::unique_ptr<Impl> F;

@@ -299,6 +299,12 @@ const TClassInfo::FieldSetter* TClassInfo::FindField(const std::string& Name) co
   return it == FFields.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> TClassInfo::FieldNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, setter] : FFields) names.push_back(name);
+  return names;
+}
+
 const TClassInfo::EventMaker* TClassInfo::FindMethod(const std::string& Name) const {
   auto it = FMethods.find(Name);
   return it == FMethods.end() ? nullptr : &it->second;
@@ -320,14 +326,16 @@ void TApplication::Initialize() {
 
 void TApplication::AddForm(std::unique_ptr<TForm> Form, const TClassInfo& Info) {
   TForm& form = *Form;
+  // A form whose layout could not be read is half built: none of its
+  // handlers runs, OnDestroy neither.
+  std::string resource = Info.ClassName();
+  std::ranges::transform(resource, resource.begin(),
+                         [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+  const auto layout = FindProgramResource(resource, ResourceType::RcData);
+  if (!layout) throw EResNotFound("The window layout (resource " + resource + ") is missing");
+  ReadLayout(form, Info, {reinterpret_cast<const char*>(layout->data()), layout->size()}, resource);
   FForms.push_back(std::move(Form));
   try {
-    std::string resource = Info.ClassName();
-    std::ranges::transform(resource, resource.begin(),
-                           [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-    const auto layout = FindProgramResource(resource, ResourceType::RcData);
-    if (!layout) throw EResNotFound("The window layout (resource " + resource + ") is missing");
-    ReadLayout(form, Info, {reinterpret_cast<const char*>(layout->data()), layout->size()}, resource);
     if (form.OnCreate) form.OnCreate(&form);
     if (!FMainForm) FMainForm = &form;
     form.Handle();

@@ -216,6 +216,7 @@ public:
   }
 
   const FieldSetter* FindField(const std::string& Name) const;
+  std::vector<std::string> FieldNames() const;
   const EventMaker* FindMethod(const std::string& Name) const;
 
 private:
@@ -228,7 +229,8 @@ template <class T> const TClassInfo& Published();
 
 // Builds Form's components and properties from the layout text Layout
 // (resource ResourceName, named in messages). Raises EReadError naming any
-// unknown component, property, value or handler.
+// unknown component, property, value or handler, a component named twice,
+// and a published component field that the layout leaves unbound.
 void ReadLayout(TForm& Form, const TClassInfo& Info, std::string_view Layout, std::string_view ResourceName);
 
 class TApplication : public TComponent {

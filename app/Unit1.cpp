@@ -5,6 +5,8 @@
 #include "toolkit/ExtendedMath.h"
 #include "toolkit/WinApi.h"
 
+#include <string>
+
 using namespace tk;
 
 TForm1* Form1 = nullptr;
@@ -38,6 +40,9 @@ template <> const TClassInfo& tk::Published<TForm1>() {
 // Loads the knob picture, puts the window colour where its green key colour
 // was, and has the renderer prepare itself and render the first frame.
 void TForm1::FormCreate(TObject*) {
+  // A layout may run this more than once: what an earlier run made goes.
+  delete SourceImage;
+  delete TargetImage;
   SourceImage = new TBitmap;
   SourceImage->SetHandle(LoadBitmapW(HInstance, L"knopf"));
   if (!SourceImage->Handle())
@@ -59,7 +64,11 @@ void TForm1::FormCreate(TObject*) {
   Radius = static_cast<std::int32_t>(Round(Extended(SourceImage->Height()) / 2.0)); // 55.5 gives 56
   PaintX = 0;
   PaintY = 0;
-  Rotate(SourceImage, KnobAngle, FormColorRGB);
+  try {
+    Rotate(SourceImage, KnobAngle, FormColorRGB);
+  } catch (const EInvalidGraphicOperation& e) {
+    throw EResNotFound("The knob picture (bitmap resource KNOPF) cannot be shown: " + std::string(e.what()));
+  }
   CenterPoint = {Radius, Radius};
 }
 

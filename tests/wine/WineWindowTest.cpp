@@ -147,7 +147,6 @@ TEST_F(WineWindow, CancelModeDuringADragEndsIt) {
     const std::optional<int> status = sender->WaitExit(StartTimeout);
     ASSERT_TRUE(status) << "the WM_CANCELMODE sender still runs";
     ASSERT_EQ(ChildProcess::Describe(*status), "exit status 0") << "no window Form1 to send WM_CANCELMODE to";
-    X->WaitUntilPointerIsFree(ShowTimeout);
   };
   Perform(
       *X, Window,

@@ -240,8 +240,9 @@ TEST(Startup, PictureTheRendererCannotTurnStopsWithAMessage) {
     SCOPED_TRACE(c.Problem);
     const int before = detail::LiveSystemBitmaps();
     HeadlessProgram program;
-    const Image picture{c.Width, c.Height,
-                        std::vector<std::uint32_t>(static_cast<std::size_t>(c.Width) * c.Height, 0x804020u)};
+    const Image picture{
+        c.Width, c.Height,
+        std::vector<std::uint32_t>(static_cast<std::size_t>(c.Width) * static_cast<std::size_t>(c.Height), 0x804020u)};
     program.Platform.OverrideResource("KNOPF", ResourceType::Bitmap, knobtest::BitmapResource(picture));
     testing::internal::CaptureStderr();
     EXPECT_EQ(program.Run(), 1);

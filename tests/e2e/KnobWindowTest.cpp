@@ -16,10 +16,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -231,6 +233,46 @@ const DragCase DragCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Drags, KnobWindowDrag, ::testing::ValuesIn(DragCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// --- a burst of moves -------------------------------------------------------------
+
+// The program's resident memory in kB (VmRSS).
+long ResidentKilobytes(pid_t Pid) {
+  std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// 10,000 pointer moves in a burst during a drag, ten turns round the knob on
+// a spiral, so that the last position comes up no earlier; twice. The
+// program works through them and comes to show the frame for the last
+// position, and the second burst leaves its memory where the first did.
+TEST_F(KnobWindow, KeepsUpWithABurstOfMovesAndItsMemoryStaysFlat) {
+  constexpr int Moves = 10'000;
+  std::vector<Input> drag{{Input::Move, 56, 1}, {Input::Down, 56, 1}};
+  Perform(drag);
+  const auto burst = [&](double Turns, double FromRadius, double ToRadius) {
+    std::vector<std::pair<int, int>> points;
+    for (int i = 1; i <= Moves; ++i) {
+      const double a = Turns * 2 * std::numbers::pi * i / Moves;
+      const double r = FromRadius + (ToRadius - FromRadius) * i / Moves;
+      points.emplace_back(PaintBoxLeft + 56 + static_cast<int>(std::lround(r * std::sin(a))),
+                          PaintBoxTop + 56 - static_cast<int>(std::lround(r * std::cos(a))));
+    }
+    X->MovePointerThrough(Window, points);
+    std::vector<Input> last = drag;
+    last.push_back({Input::Move, points.back().first - PaintBoxLeft, points.back().second - PaintBoxTop});
+    const Image expected = HeadlessPicture(last);
+    EXPECT_TRUE(SameImage(expected, knobtest::WaitFor(*X, Window, expected, StartTimeout), TestName()))
+        << "the frame for the last of " << Moves << " moves";
+    return ResidentKilobytes(Program->Pid());
+  };
+  const long first = burst(10.3, 12, 52);
+  const long second = burst(-9.6, 52, 14);
+  ASSERT_GT(first, 0) << "no VmRSS for the program";
+  EXPECT_LT(second - first, 4096) << "resident memory grew from " << first << " kB to " << second << " kB";
+}
 
 } // namespace
 } // namespace knobtest

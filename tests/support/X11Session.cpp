@@ -576,6 +576,14 @@ void X11Session::MovePointerOnScreen(int X, int Y) {
   F->Checked("Cannot move the pointer", [&] { XTestFakeMotionEvent(F->Dpy, F->Screen, X, Y, CurrentTime); });
 }
 
+void X11Session::MovePointerThrough(WindowId Window, const std::vector<std::pair<int, int>>& Points) {
+  F->NeedTest();
+  const WindowGeometry g = Geometry(Window);
+  F->Checked("Cannot move the pointer", [&] {
+    for (const auto& [x, y] : Points) XTestFakeMotionEvent(F->Dpy, F->Screen, g.X + x, g.Y + y, CurrentTime);
+  });
+}
+
 void X11Session::PressButton(int Button) {
   F->NeedTest();
   F->Checked("Cannot press a button",

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace knobtest {
@@ -144,6 +145,9 @@ public:
   // client area (they may lie outside it), or to the screen.
   void MovePointer(WindowId Window, int X, int Y);
   void MovePointerOnScreen(int X, int Y);
+  // Moves the pointer through every point in turn, as fast as the server
+  // takes them: one round trip at the end, not one a move.
+  void MovePointerThrough(WindowId Window, const std::vector<std::pair<int, int>>& Points);
   // Button 1 is the left, 2 the middle, 3 the right button.
   void PressButton(int Button);
   void ReleaseButton(int Button);

@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 
 #include "toolkit/ExtendedMath.h"
+#include "toolkit/Resources.h"
 #include "toolkit/WinApi.h"
 
 #include <string>
@@ -46,7 +47,10 @@ void TForm1::FormCreate(TObject*) {
   SourceImage = new TBitmap;
   SourceImage->SetHandle(LoadBitmapW(HInstance, L"knopf"));
   if (!SourceImage->Handle())
-    throw EResNotFound("The knob picture (bitmap resource KNOPF) is missing or cannot be read");
+    throw EResNotFound(FindProgramResource("KNOPF", ResourceType::Bitmap)
+                           ? "The knob picture (bitmap resource KNOPF) cannot be read: it is not a bitmap that the "
+                             "program can load"
+                           : "The knob picture (bitmap resource KNOPF) is missing");
   TargetImage = new TBitmap;
   FormColorRGB = ColorToRGB(Color());
   CornerColor = SourceImage->Canvas()->Pixels(0, 0);

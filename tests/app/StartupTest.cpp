@@ -203,7 +203,11 @@ TEST(Startup, OneConnectedKeyAreaIsFilledOnce) {
 TEST(Startup, MissingOrUnreadablePictureStopsWithAMessage) {
   auto truncated = knobtest::BitmapResource(Image{4, 4, std::vector<std::uint32_t>(16, 0)});
   truncated.resize(50);
-  for (const auto& bytes : {std::optional<std::vector<unsigned char>>{}, std::optional{truncated}}) {
+  const std::pair<std::optional<std::vector<unsigned char>>, std::string> cases[] = {
+      {std::nullopt, "knob: The knob picture (bitmap resource KNOPF) is missing\n"},
+      {truncated, "knob: The knob picture (bitmap resource KNOPF) cannot be read: it is not a bitmap that the program "
+                  "can load\n"}};
+  for (const auto& [bytes, said] : cases) {
     const int before = detail::LiveSystemBitmaps();
     HeadlessProgram program;
     program.Platform.OverrideResource("KNOPF", ResourceType::Bitmap, bytes);
@@ -212,9 +216,7 @@ TEST(Startup, MissingOrUnreadablePictureStopsWithAMessage) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(program.Run(), 1);
     const std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("knob: The knob picture (bitmap resource KNOPF) is missing or cannot be read"),
-              std::string::npos)
-        << message;
+    EXPECT_EQ(message, said);
     EXPECT_FALSE(ran);
     EXPECT_EQ(program.Platform.MainWindow(), nullptr);
     EXPECT_EQ(Form1, nullptr);

@@ -60,7 +60,7 @@ protected:
     X = std::make_unique<X11Session>(Server->DisplayName());
     X->FillRoot(RootFill);
     X->MovePointerOnScreen(0, 0); // away from where the window will appear
-    Program = Server->Start({KNOB_EXECUTABLE});
+    Program = Server->Start({KNOB_EXECUTABLE}, ProgramEnvironment());
     Window = X->WaitForWindow("Form1", StartTimeout);
     X->WaitPainted(Window, StartTimeout);
   }
@@ -74,6 +74,8 @@ protected:
     });
   }
   Image WaitFor(const Image& Expected) { return knobtest::WaitFor(*X, Window, Expected, ShowTimeout); }
+  // What the program's environment adds or changes.
+  virtual std::vector<std::string> ProgramEnvironment() const { return {}; }
 
   std::unique_ptr<Xvfb> Server;
   std::unique_ptr<X11Session> X;
@@ -244,11 +246,30 @@ long ResidentKilobytes(pid_t Pid) {
   return -1;
 }
 
+// AddressSanitizer holds freed memory back in quarantine for a long time,
+// so that the program's memory grows with every allocation it frees: for
+// the measurement, the program frees at once.
+class KnobWindowMemory : public KnobWindow {
+protected:
+  std::vector<std::string> ProgramEnvironment() const override {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool sanitized = true;
+#elif defined(__has_feature)
+    constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+    constexpr bool sanitized = false;
+#endif
+    if (!sanitized) return {};
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return {std::string("ASAN_OPTIONS=") + (options ? options : "") + ":quarantine_size_mb=0"};
+  }
+};
+
 // 10,000 pointer moves in a burst during a drag, ten turns round the knob on
 // a spiral, so that the last position comes up no earlier; twice. The
 // program works through them and comes to show the frame for the last
 // position, and the second burst leaves its memory where the first did.
-TEST_F(KnobWindow, KeepsUpWithABurstOfMovesAndItsMemoryStaysFlat) {
+TEST_F(KnobWindowMemory, KeepsUpWithABurstOfMovesAndItsMemoryStaysFlat) {
   constexpr int Moves = 10'000;
   std::vector<Input> drag{{Input::Move, 56, 1}, {Input::Down, 56, 1}};
   Perform(drag);

@@ -40,6 +40,8 @@ XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)
 # for the sine and cosine.
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
   xdotool libmpfr-dev)
+# What the fuzz targets need: Clang and its libFuzzer runtime.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What the Windows build and its runs under Wine need: the MinGW-w64 cross
 # compiler and resource compiler, Wine, and a reader of PE files.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine python3-pefile)

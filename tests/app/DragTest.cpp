@@ -152,6 +152,52 @@ TEST(Drag, StateTable) {
   }
 }
 
+// A drag ends however the capture ends: with the release, with the window
+// system taking the capture away, or with a move that shows no button held
+// (the release went elsewhere). The knob keeps the angle it shows, the
+// window lets the mouse go, and passing over the knob turns nothing.
+TEST(Drag, EndsWhenTheCaptureEndsWithoutTheRelease) {
+  struct Case {
+    const char* Name;
+    std::function<void(HeadlessProgram&)> Loss;
+  } cases[] = {{"a right release outside the window before the drag",
+                [](HeadlessProgram& P) { P.Step(Up(20, 20)); }}, // the drag's own release, below
+               {"the window system takes the capture away",
+                [](HeadlessProgram& P) { P.Step([&P] { P.Platform.PostCaptureLost(); }); }},
+               {"a move shows no button held", [](HeadlessProgram& P) {
+                  P.Step([&P] { P.Platform.ReleaseElsewhere(mbLeft); });
+                  P.Step(Move(30, 30));
+                }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HeadlessProgram program;
+    int presents = 0;
+    // A press outside the knob, released outside the window: the window
+    // never hears of that release.
+    program.Step(Input{Input::Down, 250 - knobtest::PaintBoxLeft, 200 - knobtest::PaintBoxTop, mbRight});
+    program.Step(Input{Input::Up, 500 - knobtest::PaintBoxLeft, 200 - knobtest::PaintBoxTop, mbRight});
+    program.Step(Down(56, 1));
+    program.Step(Move(92, 20));
+    program.Step(Move(20, 20));
+    c.Loss(program);
+    program.Step([&] {
+      ExpectState({0, -0.784683, -0.784683, -0.784683, false});
+      EXPECT_FALSE(program.Window().Captured);
+      presents = program.Window().Presents;
+    });
+    program.Step(Move(92, 20));
+    program.Step(Move(56, 110));
+    program.Step(Input{Input::Down, 900, 900});
+    program.Step(Move(92, 92));
+    program.Step([&] {
+      ExpectState({0, -0.784683, -0.784683, -0.784683, false});
+      EXPECT_EQ(program.Window().Presents, presents) << "nothing turns";
+      ExpectScreenShowsKnobAngle(program, "after");
+    });
+    EXPECT_EQ(program.Run(), 0);
+  }
+}
+
 TEST(Drag, SecondPressOfADoubleClickIsAPress) {
   HeadlessProgram program;
   program.Step(Down(56, 1));

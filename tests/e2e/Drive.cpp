@@ -40,12 +40,16 @@ Image WaitFor(X11Session& X, X11Session::WindowId Window, const Image& Expected,
 }
 
 void Perform(X11Session& X, X11Session::WindowId Window, const std::vector<Input>& Inputs,
-             const std::function<Image(const std::vector<Input>&)>& Expected, std::chrono::milliseconds Timeout) {
+             const std::function<Image(const std::vector<Input>&)>& Expected, std::chrono::milliseconds Timeout,
+             const std::function<void()>& TakeCapture) {
   std::vector<Input> done;
   Image shown = Expected(done);
   tk::TPoint pointer{-1000, -1000};
   for (const Input& in : Inputs) {
-    if (in.What == Input::Move) {
+    if (in.What == Input::CaptureLost) {
+      ASSERT_TRUE(TakeCapture) << "nothing here can take the capture away";
+      TakeCapture();
+    } else if (in.What == Input::Move) {
       X.MovePointer(Window, PaintBoxLeft + in.X, PaintBoxTop + in.Y);
       pointer = {in.X, in.Y};
     } else {

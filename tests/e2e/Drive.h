@@ -26,8 +26,11 @@ Image WaitFor(X11Session& X, X11Session::WindowId Window, const Image& Expected,
 // whenever it changes, the window must come to show the same before the
 // next input goes: then the program has handled everything up to there, and
 // a press is never overtaken by the pointer leaving the window. Fails the
-// test (fatally) at the first step whose picture differs.
+// test (fatally) at the first step whose picture differs. TakeCapture does
+// what Input::CaptureLost stands for: it takes the mouse capture away from
+// the program and returns once the pointer no longer goes to it.
 void Perform(X11Session& X, X11Session::WindowId Window, const std::vector<Input>& Inputs,
-             const std::function<Image(const std::vector<Input>&)>& Expected, std::chrono::milliseconds Timeout);
+             const std::function<Image(const std::vector<Input>&)>& Expected, std::chrono::milliseconds Timeout,
+             const std::function<void()>& TakeCapture = nullptr);
 
 } // namespace knobtest

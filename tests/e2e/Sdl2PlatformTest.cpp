@@ -28,7 +28,7 @@ constexpr int Width = 200;
 constexpr int Height = 150;
 
 struct Event {
-  enum Kind { Down, Move, Up, Paint, Close } What;
+  enum Kind { Down, Move, Up, Paint, Close, Lost } What;
   TMouseButton Button = tk::mbLeft;
   TShiftState Shift;
   int X = 0;
@@ -37,7 +37,7 @@ struct Event {
 };
 
 void PrintTo(const Event& E, std::ostream* Out) {
-  static const char* const kinds[] = {"Down", "Move", "Up", "Paint", "Close"};
+  static const char* const kinds[] = {"Down", "Move", "Up", "Paint", "Close", "Lost"};
   *Out << kinds[E.What];
   if (E.What == Event::Down || E.What == Event::Up) *Out << " button " << int{E.Button};
   if (E.What <= Event::Up) {
@@ -98,6 +98,11 @@ public:
   void MouseUp(TMouseButton B, TShiftState S, int X, int Y) override {
     Events.push_back(Up(B, S, X, Y));
     if (FHeld > 0 && --FHeld == 0) Window->SetCapture(false);
+  }
+  void CaptureLost() override {
+    Events.push_back(Only(Event::Lost));
+    FHeld = 0;
+    Window->SetCapture(false);
   }
   void CloseRequested() override { Events.push_back(Only(Event::Close)); }
 
@@ -196,6 +201,24 @@ TEST_F(Sdl2Platform, CapturedMouseReportsPositionsOutsideTheClientArea) {
   PumpUntil([&] { return Has(Move({}, 10, 10)); }, "the move back to (10, 10)");
   for (const Event& e : MouseEvents())
     EXPECT_TRUE(e.X >= 0 && e.Y >= 0 && e.X < Width && e.Y < Height) << ::testing::PrintToString(e);
+}
+
+// When the window loses the keyboard focus during a drag, SDL gives the
+// capture up: the window says so, the release outside goes elsewhere, and
+// the moves after it show no button held.
+TEST_F(Sdl2Platform, LosingTheFocusDuringADragTakesTheCaptureAway) {
+  X->MovePointer(XWindow, 50, 40);
+  PumpUntil([&] { return Has(Move({}, 50, 40)); }, "the move to (50, 40)");
+  X->PressButton(1);
+  PumpUntil([&] { return Has(Event::Down); }, "the press");
+  X->TakeFocusAway();
+  PumpUntil([&] { return Has(Event::Lost); }, "the capture going");
+  X->WaitUntilPointerIsFree(Timeout);
+  X->MovePointer(XWindow, -30, -20);
+  X->ReleaseButton(1);
+  X->MovePointer(XWindow, 60, 45);
+  PumpUntil([&] { return Has(Move({}, 60, 45)); }, "the move back over the window, no button held");
+  EXPECT_FALSE(Has(Event::Up)) << "the release went elsewhere";
 }
 
 struct ButtonCase {

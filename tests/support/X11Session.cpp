@@ -576,6 +576,14 @@ void X11Session::MovePointerOnScreen(int X, int Y) {
   F->Checked("Cannot move the pointer", [&] { XTestFakeMotionEvent(F->Dpy, F->Screen, X, Y, CurrentTime); });
 }
 
+void X11Session::MovePointerThrough(WindowId Window, const std::vector<std::pair<int, int>>& Points) {
+  F->NeedTest();
+  const WindowGeometry g = Geometry(Window);
+  F->Checked("Cannot move the pointer", [&] {
+    for (const auto& [x, y] : Points) XTestFakeMotionEvent(F->Dpy, F->Screen, g.X + x, g.Y + y, CurrentTime);
+  });
+}
+
 void X11Session::PressButton(int Button) {
   F->NeedTest();
   F->Checked("Cannot press a button",
@@ -601,6 +609,28 @@ void X11Session::RequestClose(WindowId Window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(F->Dpy, Window, False, NoEventMask, &event);
   });
+}
+
+void X11Session::TakeFocusAway() {
+  F->Checked("Cannot take the focus away", [&] { XSetInputFocus(F->Dpy, None, RevertToNone, CurrentTime); });
+}
+
+void X11Session::WaitUntilPointerIsFree(std::chrono::milliseconds Timeout) {
+  const auto end = Clock::now() + Timeout;
+  for (;;) {
+    const int result = F->Checked("Cannot grab the pointer", [&] {
+      return XGrabPointer(F->Dpy, F->Root, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync, GrabModeAsync,
+                          None, None, CurrentTime);
+    });
+    if (result == GrabSuccess) {
+      F->Checked("Cannot let the pointer go", [&] { XUngrabPointer(F->Dpy, CurrentTime); });
+      return;
+    }
+    if (Clock::now() >= end)
+      throw std::runtime_error("The pointer was still held by a program after " + std::to_string(Timeout.count()) +
+                               " ms");
+    Pause(std::chrono::milliseconds(20));
+  }
 }
 
 } // namespace knobtest

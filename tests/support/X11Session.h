@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace knobtest {
@@ -144,6 +145,9 @@ public:
   // client area (they may lie outside it), or to the screen.
   void MovePointer(WindowId Window, int X, int Y);
   void MovePointerOnScreen(int X, int Y);
+  // Moves the pointer through every point in turn, as fast as the server
+  // takes them: one round trip at the end, not one a move.
+  void MovePointerThrough(WindowId Window, const std::vector<std::pair<int, int>>& Points);
   // Button 1 is the left, 2 the middle, 3 the right button.
   void PressButton(int Button);
   void ReleaseButton(int Button);
@@ -151,6 +155,15 @@ public:
   // Asks the window to close as a window manager's close button does
   // (WM_DELETE_WINDOW).
   void RequestClose(WindowId Window);
+
+  // Takes the keyboard focus from whichever window has it, as switching to
+  // another program does.
+  void TakeFocusAway();
+  // Waits until no program holds the pointer (neither a press's implicit
+  // grab nor a grab of its own): a release then goes to the window under the
+  // pointer. Tells by taking a grab itself and letting it go at once. Throws
+  // std::runtime_error after Timeout.
+  void WaitUntilPointerIsFree(std::chrono::milliseconds Timeout);
 
 private:
   struct Impl;

@@ -121,7 +121,8 @@ private:
   std::map<Uint32, Sdl2Window*> FWindows;
   Sdl2Window* FCapture = nullptr;
   Uint32 FPaintEvent = 0;
-  Uint32 FHeldButtons = 0; // as of the last mouse event handled
+  Uint32 FHeldButtons = 0;  // as of the last mouse event handled
+  Uint32 FStaleButtons = 0; // held when SDL gave the capture up: their releases went elsewhere
 };
 
 // --- Sdl2Window ---------------------------------------------------------------
@@ -332,7 +333,7 @@ void Sdl2Platform::Dispatch(const SDL_Event& E) {
     DispatchWindowEvent(E.window);
     break;
   case SDL_MOUSEMOTION: {
-    FHeldButtons = E.motion.state;
+    FHeldButtons = E.motion.state & ~FStaleButtons;
     if (Sdl2Window* window = MouseTarget(E.motion.windowID))
       window->Sink().MouseMove(ShiftState(FHeldButtons, false), E.motion.x, E.motion.y);
     break;
@@ -340,6 +341,7 @@ void Sdl2Platform::Dispatch(const SDL_Event& E) {
   case SDL_MOUSEBUTTONDOWN:
   case SDL_MOUSEBUTTONUP: {
     const bool down = E.type == SDL_MOUSEBUTTONDOWN;
+    FStaleButtons &= ~MaskOf(E.button.button); // SDL knows this button's state again
     // The state as the toolkit reports it: a press includes its button, a
     // release no longer does.
     FHeldButtons = down ? FHeldButtons | MaskOf(E.button.button) : FHeldButtons & ~MaskOf(E.button.button);
@@ -385,6 +387,19 @@ void Sdl2Platform::DispatchWindowEvent(const SDL_WindowEvent& E) {
     break;
   case SDL_WINDOWEVENT_CLOSE:
     window->Sink().CloseRequested();
+    break;
+  case SDL_WINDOWEVENT_FOCUS_LOST:
+    // SDL gives up the capture of a window that loses the keyboard focus
+    // (and with it the server's grab of the press): the release goes to
+    // whatever lies under the pointer then, and SDL never hears of it. SDL
+    // goes on reporting those buttons as held, and swallows the next press
+    // of each as no change; its release comes through. Until then the
+    // buttons count as released.
+    if (window->CaptureWanted()) {
+      FStaleButtons |= FHeldButtons;
+      FHeldButtons = 0;
+      window->Sink().CaptureLost();
+    }
     break;
   case SDL_WINDOWEVENT_FOCUS_GAINED:
     // A press that came before the focus (a window manager that activates

@@ -110,6 +110,13 @@ public:
 
 private:
   void Dispatch(const SDL_Event& E);
+  // Move, or the latest of the moves that wait right behind it in the queue
+  // for the same window, which it takes out of the queue: as Windows merges
+  // mouse moves, a move is handled only at the latest position, with the
+  // buttons as they were held there. Anything else in between (a press, a
+  // release, any other event) ends the run, so presses and releases keep
+  // their order and their positions, and so does the move right before one.
+  static SDL_MouseMotionEvent LatestMove(const SDL_MouseMotionEvent& Move);
   void DispatchWindowEvent(const SDL_WindowEvent& E);
   Sdl2Window* Find(Uint32 WindowId) const;
   // Mouse input for a window: the one SDL names, else the captured one (a
@@ -325,6 +332,22 @@ void Sdl2Platform::Paint(Sdl2Window& W) {
   W.Sink().Paint();
 }
 
+SDL_MouseMotionEvent Sdl2Platform::LatestMove(const SDL_MouseMotionEvent& Move) {
+  // What the X server has sent meanwhile joins the queue first, so that a
+  // burst that came in while the last frame was drawn is merged as a whole.
+  SDL_PumpEvents();
+  SDL_MouseMotionEvent latest = Move;
+  SDL_Event next;
+  // SDL_PeepEvents looks past SDL's own end-of-poll marker: only what the
+  // window system sent is seen, in the order it was sent.
+  while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_MOUSEMOTION &&
+         next.motion.windowID == latest.windowID && next.motion.which == latest.which) {
+    if (SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION) != 1) break;
+    latest = next.motion;
+  }
+  return latest;
+}
+
 void Sdl2Platform::Dispatch(const SDL_Event& E) {
   // A sink call may destroy its window: nothing of the window is used after.
   switch (E.type) {
@@ -332,9 +355,10 @@ void Sdl2Platform::Dispatch(const SDL_Event& E) {
     DispatchWindowEvent(E.window);
     break;
   case SDL_MOUSEMOTION: {
-    FHeldButtons = E.motion.state;
-    if (Sdl2Window* window = MouseTarget(E.motion.windowID))
-      window->Sink().MouseMove(ShiftState(FHeldButtons, false), E.motion.x, E.motion.y);
+    const SDL_MouseMotionEvent move = LatestMove(E.motion);
+    FHeldButtons = move.state;
+    if (Sdl2Window* window = MouseTarget(move.windowID))
+      window->Sink().MouseMove(ShiftState(FHeldButtons, false), move.x, move.y);
     break;
   }
   case SDL_MOUSEBUTTONDOWN:

@@ -45,3 +45,6 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libcl
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine python3-pefile)
 # The libraries the renderer is compared with in scripts/bench.
 BENCH_PACKAGES=(qtbase5-dev libpixman-1-dev libcairo2-dev libopencv-dev python3)
+# What scripts/bench-x11 needs beyond the tests: Qt 5 Widgets for its peer
+# program and the X DAMAGE extension's library to watch the frames.
+X11_BENCH_PACKAGES=(qtbase5-dev libxdamage-dev)

@@ -1,6 +1,7 @@
 // The Linux desktop window on SDL2: one SDL window per form, its window
 // surface as the screen of the client area, and SDL's events turned into the
-// toolkit's paint, mouse and close calls.
+// toolkit's paint, mouse and close calls, mouse moves that queue up merged
+// into the latest as Windows merges them.
 //
 // SDL's window surface is the X server's own framebuffer of the window (an
 // XImage, shared memory where it can), so the composed 0x00RRGGBB words reach
@@ -223,6 +224,12 @@ void Sdl2Window::Present(const TPixels& Client, const TRect& Rect) {
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 
+  // On X11, SDL 2.26 puts the rectangle from the window surface's shared
+  // memory (MIT-SHM) and then waits for the X server (XSync): one round trip
+  // a frame. That wait is what keeps the next frame from being written into
+  // the shared image while the server still reads it, so no partly drawn
+  // frame is ever shown; SDL has no way to leave it out. Moves that queue
+  // up meanwhile are merged, so only frames that reach the screen pay it.
   const SDL_Rect rect{area.Left, area.Top, width, area.Height()};
   if (SDL_UpdateWindowSurfaceRects(FWindow, &rect, 1) != 0) throw Exception(SdlError("Cannot draw on the window"));
 }

@@ -183,6 +183,8 @@ TEST_F(Sdl2Platform, CapturedMouseReportsPositionsOutsideTheClientArea) {
   X->PressButton(1);
   PumpUntil([&] { return Has(Event::Down); }, "the press");
   X->MovePointer(XWindow, -30, -20);
+  // Handled before the next move comes, so that the two are not merged.
+  PumpUntil([&] { return Has(Move(left, -30, -20)); }, "the move to (-30, -20)");
   X->MovePointer(XWindow, Width + 50, Height + 40);
   X->ReleaseButton(1);
   PumpUntil([&] { return Has(Event::Up); }, "the release");

@@ -314,6 +314,15 @@ void Sdl2Platform::PostPaint(Uint32 WindowId) {
 
 void Sdl2Platform::ProcessPending() {
   SDL_Event event;
+  // What SDL has queued already goes first, before SDL reads what the X
+  // server has sent since: the window's first paint, which SDL queues as it
+  // shows the window, does not wait for SDL to work through the events of
+  // the mapping. Only as many as were there, so that a paint that a handler
+  // asks for is not handled here over and over.
+  for (int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT); queued > 0; --queued) {
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
+    Dispatch(event);
+  }
   while (SDL_PollEvent(&event)) Dispatch(event);
 }
 

@@ -354,8 +354,8 @@ SDL_MouseMotionEvent Sdl2Platform::LatestMove(const SDL_MouseMotionEvent& Move) 
   SDL_PumpEvents();
   SDL_MouseMotionEvent latest = Move;
   SDL_Event next;
-  // SDL_PeepEvents looks past SDL's own end-of-poll marker: only what the
-  // window system sent is seen, in the order it was sent.
+  // SDL_PeepEvents passes over SDL's own end-of-poll marker, so a run of
+  // moves goes on across it.
   while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_MOUSEMOTION &&
          next.motion.windowID == latest.windowID && next.motion.which == latest.which) {
     if (SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION) != 1) break;

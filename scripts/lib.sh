@@ -51,3 +51,6 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wi
 AARCH64_PACKAGES=(g++-aarch64-linux-gnu qemu-user)
 # The libraries the renderer is compared with in scripts/bench.
 BENCH_PACKAGES=(qtbase5-dev libpixman-1-dev libcairo2-dev libopencv-dev python3)
+# What scripts/bench-x11 needs beyond the tests: Qt 5 Widgets for its peer
+# program and the X DAMAGE extension's library to watch the frames.
+X11_BENCH_PACKAGES=(qtbase5-dev libxdamage-dev)

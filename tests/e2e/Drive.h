@@ -20,6 +20,10 @@ std::string TestName();
 // input sent before), for at most Timeout; returns what it shows at the end.
 Image WaitFor(X11Session& X, X11Session::WindowId Window, const Image& Expected, std::chrono::milliseconds Timeout);
 
+// Gives one input to Window through the real pointer: a move to its
+// position, or a press or release of its button where the pointer is.
+void Give(X11Session& X, X11Session::WindowId Window, const Input& In);
+
 // Gives Inputs to Window through the real pointer. A press or release
 // happens where the last move left the pointer. Expected(done) is the
 // picture after the inputs done so far, as the headless program shows it;

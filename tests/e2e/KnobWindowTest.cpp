@@ -2,6 +2,7 @@
 // and the user see it, and its pixels after real pointer input, compared
 // pixel for pixel with the same program run on the headless platform.
 #include "tests/e2e/Drive.h"
+#include "tests/support/Bursts.h"
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
 #include "tests/support/Png.h"
@@ -294,6 +295,37 @@ TEST_F(KnobWindowMemory, KeepsUpWithABurstOfMovesAndItsMemoryStaysFlat) {
   ASSERT_GT(first, 0) << "no VmRSS for the program";
   EXPECT_LT(second - first, 4096) << "resident memory grew from " << first << " kB to " << second << " kB";
 }
+
+// --- bursts ---------------------------------------------------------------------
+
+class KnobWindowBurst : public KnobWindow, public ::testing::WithParamInterface<BurstCase> {};
+
+std::vector<Input> Then(std::vector<Input> First, const std::vector<Input>& Second) {
+  First.insert(First.end(), Second.begin(), Second.end());
+  return First;
+}
+
+// The program is stopped while a burst goes to the X server, so that all of
+// it is waiting when the program goes on: the window then shows what the
+// headless program shows after only the inputs that merging hands on.
+TEST_P(KnobWindowBurst, ShowsTheFrameOfTheHandledInputs) {
+  const BurstCase& c = GetParam();
+  Perform(c.Before);
+  Program->Stop(StartTimeout);
+  for (const Input& in : c.Burst) Give(*X, Window, in);
+  // One more round trip: the server has sent the program everything that
+  // the burst made before it answers.
+  X->Geometry(Window);
+  Program->Continue();
+  const Image expected = HeadlessPicture(Then(c.Before, c.Handled));
+  EXPECT_TRUE(SameImage(expected, WaitFor(expected), TestName()));
+  if (c.EveryMoveShowsOtherFrame) {
+    EXPECT_NE(HeadlessPicture(Then(c.Before, c.Burst)), expected) << "the case cannot tell merging from none";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, KnobWindowBurst, ::testing::ValuesIn(BurstCases()),
+                         [](const auto& Info) { return Info.param.Name; });
 
 } // namespace
 } // namespace knobtest

@@ -188,6 +188,8 @@ TEST_F(Sdl2Platform, CapturedMouseReportsPositionsOutsideTheClientArea) {
   X->PressButton(1);
   PumpUntil([&] { return Has(Event::Down); }, "the press");
   X->MovePointer(XWindow, -30, -20);
+  // Handled before the next move comes, so that the two are not merged.
+  PumpUntil([&] { return Has(Move(left, -30, -20)); }, "the move to (-30, -20)");
   X->MovePointer(XWindow, Width + 50, Height + 40);
   X->ReleaseButton(1);
   PumpUntil([&] { return Has(Event::Up); }, "the release");
@@ -219,6 +221,29 @@ TEST_F(Sdl2Platform, LosingTheFocusDuringADragTakesTheCaptureAway) {
   X->MovePointer(XWindow, 60, 45);
   PumpUntil([&] { return Has(Move({}, 60, 45)); }, "the move back over the window, no button held");
   EXPECT_FALSE(Has(Event::Up)) << "the release went elsewhere";
+}
+
+// Moves that wait one behind the other are reported once, at the latest
+// position, with the buttons held there; presses and releases are never
+// merged and keep their order and positions, and so does the move right
+// before each. Nothing is pumped while the input goes to the server, so all
+// of it waits in the queue together. (The pointer stays in the window: SDL
+// reports leaving it with a move and a window event of its own, and any
+// event between two moves keeps them apart.)
+TEST_F(Sdl2Platform, MergesWaitingMovesIntoTheLatest) {
+  const TShiftState left{tk::ssLeft};
+  for (int x = 10; x <= 50; x += 2) X->MovePointer(XWindow, x, 40);
+  X->PressButton(1);
+  for (int x = 52; x <= 90; x += 2) X->MovePointer(XWindow, x, 60);
+  X->MovePointer(XWindow, 150, 100);
+  X->ReleaseButton(1);
+  for (int y = 10; y <= 30; ++y) X->MovePointer(XWindow, 120, y);
+  // One more round trip: the server has sent this process everything that
+  // the input made before it answers.
+  X->Geometry(XWindow);
+  PumpUntil([&] { return Has(Move({}, 120, 30)); }, "the last move");
+  EXPECT_EQ(MouseEvents(), (std::vector<Event>{Move({}, 50, 40), Down(tk::mbLeft, left, 50, 40), Move(left, 150, 100),
+                                               Up(tk::mbLeft, {}, 150, 100), Move({}, 120, 30)}));
 }
 
 struct ButtonCase {

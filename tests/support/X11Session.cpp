@@ -166,6 +166,29 @@ void ChildProcess::Signal(int Signal) {
   if (FPid > 0 && !FStatus) kill(FPid, Signal);
 }
 
+void ChildProcess::Stop(std::chrono::milliseconds Timeout) {
+  if (FPid <= 0 || FStatus) throw std::runtime_error("Cannot stop a program that has ended");
+  kill(FPid, SIGSTOP);
+  // The state letter follows the parenthesised command name in /proc/PID/stat.
+  const std::string stat = "/proc/" + std::to_string(FPid) + "/stat";
+  const auto end = Clock::now() + Timeout;
+  for (;;) {
+    std::ifstream in(stat);
+    std::string text;
+    std::getline(in, text);
+    const std::size_t paren = text.rfind(')');
+    if (paren != std::string::npos && paren + 2 < text.size() && (text[paren + 2] == 'T' || text[paren + 2] == 't'))
+      return;
+    if (Clock::now() >= end)
+      throw std::runtime_error("The program did not stop within " + std::to_string(Timeout.count()) + " ms");
+    Pause(std::chrono::milliseconds(1));
+  }
+}
+
+void ChildProcess::Continue() {
+  if (FPid > 0 && !FStatus) kill(FPid, SIGCONT);
+}
+
 std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds Timeout) {
   if (FStatus) return FStatus;
   const auto end = Clock::now() + Timeout;

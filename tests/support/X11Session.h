@@ -40,6 +40,11 @@ public:
   pid_t Pid() const { return FPid; }
   bool Running();
   void Signal(int Signal);
+  // Stops the program (SIGSTOP) and returns once it no longer runs; throws
+  // std::runtime_error if it has not stopped after Timeout. Continue lets it
+  // go on (SIGCONT).
+  void Stop(std::chrono::milliseconds Timeout);
+  void Continue();
   // The wait status once the program has ended, nothing if it still runs
   // after Timeout.
   std::optional<int> WaitExit(std::chrono::milliseconds Timeout);

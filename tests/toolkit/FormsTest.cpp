@@ -192,6 +192,33 @@ TEST_F(Forms, ReleaseThatWentElsewhereBeforeAPressDoesNotKeepTheNextCapture) {
   EXPECT_EQ(Input(), (std::vector<std::string>{"down 0 5,5", "up 0 5,5"}));
 }
 
+// Moves merged as Windows merges them: of the moves waiting one behind the
+// other only the latest reaches the box; presses and releases keep their
+// order and positions, and so does the move right before each. Without
+// merging, every move arrives.
+class FormsMerging : public Forms, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FormsMerging, MovesReachTheBoxAsMergedOrOneByOne) {
+  const bool merge = GetParam();
+  Platform.MergeMoves = merge;
+  Run({[this] {
+         for (int x : {11, 12, 13}) Platform.PostMouseMove(x, 15);
+         Platform.PostMouseDown(mbLeft, 14, 15);
+         for (int x : {15, 40, 16}) Platform.PostMouseMove(x, 15);
+         Platform.PostMouseUp(mbLeft, 16, 15);
+         for (int x : {17, 18}) Platform.PostMouseMove(x, 15);
+       },
+       Move(19, 15)}); // came later: not merged with the burst
+  const std::vector<std::string> expected =
+      merge ? std::vector<std::string>{"move 3,5", "down 0 4,5", "move 6,5", "up 0 6,5", "move 8,5", "move 9,5"}
+            : std::vector<std::string>{"move 1,5", "move 2,5", "move 3,5", "down 0 4,5", "move 5,5", "move 30,5",
+                                       "move 6,5", "up 0 6,5", "move 7,5", "move 8,5",   "move 9,5"};
+  EXPECT_EQ(Input(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, FormsMerging, ::testing::Bool(),
+                         [](const auto& Info) { return Info.param ? "Merged" : "EveryMove"; });
+
 // Positions travel as 16-bit signed numbers, in the window and in the box.
 TEST_F(Forms, PositionsAre16BitSigned) {
   Run({Down(15, 15), Move(65536 + 12, 15), Move(-32768, 15), Move(32767 + 10, 15), Up(15, 15)});

@@ -131,19 +131,24 @@ void HeadlessPlatform::Dispatch(const Message& M) {
   if (target && std::ranges::find(FWindows, target) != FWindows.end()) target->Deliver(M);
 }
 
+HeadlessPlatform::Message HeadlessPlatform::Take() {
+  Message m = FQueue.front();
+  FQueue.pop_front();
+  if (MergeMoves && m.What == Message::Move)
+    while (!FQueue.empty() && FQueue.front().What == Message::Move && FQueue.front().Target == m.Target) {
+      m = FQueue.front();
+      FQueue.pop_front();
+    }
+  return m;
+}
+
 void HeadlessPlatform::ProcessPending() {
-  while (!FQueue.empty()) {
-    const Message m = FQueue.front();
-    FQueue.pop_front();
-    Dispatch(m);
-  }
+  while (!FQueue.empty()) Dispatch(Take());
 }
 
 void HeadlessPlatform::HandleMessage() {
   if (!FQueue.empty()) {
-    const Message m = FQueue.front();
-    FQueue.pop_front();
-    Dispatch(m);
+    Dispatch(Take());
     FIdleCloses = 0;
     return;
   }

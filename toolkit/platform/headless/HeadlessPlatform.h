@@ -56,6 +56,12 @@ public:
   // The first window created that still exists, or null.
   const WindowState* MainWindow() const;
 
+  // Merge mouse moves as Windows does: a move taken from the queue while more
+  // moves for the same window wait right behind it is handled only at the
+  // latest of them; a press, a release or any other message in between ends
+  // the run. Off by default: every posted move is then delivered.
+  bool MergeMoves = false;
+
   // Input for the main window, queued as if it were already waiting (it may
   // be posted before the window exists). X and Y are client coordinates;
   // without capture, input outside the client area goes to whatever lies
@@ -96,6 +102,8 @@ private:
   };
   void Post(Message M);
   void PostMouse(Message::Kind What, TMouseButton Button, int X, int Y, TShiftState Shift);
+  // The next message out of the queue, moves merged where asked for.
+  Message Take();
   void Dispatch(const Message& M);
 
   std::deque<Message> FQueue;

@@ -31,8 +31,9 @@ need_packages() {
     fail "could not install: ${missing[*]}"
 }
 
-# What building the program needs.
-BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libsdl2-dev)
+# What building the program needs (zlib for the icons that the generator of
+# the pictures draws).
+BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libsdl2-dev zlib1g-dev)
 # What showing it on a virtual display needs.
 XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)
 # What the tests need beyond building: the unit tests, the benchmarks that
@@ -40,8 +41,15 @@ XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)
 # for the sine and cosine.
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
   xdotool libmpfr-dev)
-# What the Windows build and its runs under Wine need: the MinGW-w64 cross
-# compiler and resource compiler, Wine, and a reader of PE files.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine python3-pefile)
+# What the Windows build needs: the MinGW-w64 cross compiler and resource
+# compiler; and its runs under Wine: Wine, and a reader of PE files.
+WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+WINDOWS_PACKAGES=("${WINDOWS_BUILD_PACKAGES[@]}" wine64 wine python3-pefile)
+# What making the packages needs beyond the builds (scripts/package):
+# dpkg-shlibdeps and file for the .deb's dependencies, makensis for the
+# installer, unzip to check the zip.
+PACKAGE_PACKAGES=(dpkg-dev file nsis unzip)
+# What checking the packages needs (tests/package): their linters.
+PACKAGE_TEST_PACKAGES=(lintian desktop-file-utils appstream)
 # The libraries the renderer is compared with in scripts/bench.
 BENCH_PACKAGES=(qtbase5-dev libpixman-1-dev libcairo2-dev libopencv-dev python3)

@@ -37,10 +37,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libsdl2-dev zlib1g-dev)
 # What showing it on a virtual display needs.
 XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)
 # What the tests need beyond building: the unit tests, the benchmarks that
-# are built with them, the sanitizer build and the high-precision reference
-# for the sine and cosine.
+# are built with them, the sanitizer build, the high-precision reference
+# for the sine and cosine, and giflib for the animation of a drag (dragshot).
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
-  xdotool libmpfr-dev)
+  xdotool libmpfr-dev libgif-dev)
 # What the Windows build needs: the MinGW-w64 cross compiler and resource
 # compiler; and its runs under Wine: Wine, and a reader of PE files.
 WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)

@@ -70,10 +70,10 @@ else()
   add_custom_target(packaging_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/knob.1.gz
                                                ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 
+  configure_file(${knob_packaging_dir}/knob.desktop.in ${PROJECT_BINARY_DIR}/packaging/${KNOB_APP_ID}.desktop @ONLY)
   configure_file(${knob_packaging_dir}/knob.metainfo.xml.in ${PROJECT_BINARY_DIR}/packaging/${KNOB_APP_ID}.metainfo.xml
     @ONLY)
-  install(FILES ${knob_packaging_dir}/knob.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
-    RENAME ${KNOB_APP_ID}.desktop)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/${KNOB_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/${KNOB_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/knob.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -99,7 +99,6 @@ set(CPACK_PACKAGE_CONTACT "${KNOB_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${KNOB_SUMMARY}")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY knob)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git/")
 
 if(WIN32)
   set(CPACK_GENERATOR NSIS ZIP)

@@ -144,7 +144,7 @@ public:
     if (std::bit_cast<std::uint64_t>(soft) != std::bit_cast<std::uint64_t>(hard) &&
         !(std::isnan(soft) && std::isnan(hard)))
       Fail("Dbl " + Text(a));
-    if (tk::Trunc(a) != static_cast<std::int64_t>(x) && std::fabs(x) < 0x1p63L) Fail("Trunc " + Text(a));
+    if (std::fabs(x) < 0x1p63L && tk::Trunc(a) != static_cast<std::int64_t>(x)) Fail("Trunc " + Text(a));
     if (std::fabs(x) < 0x1p63L && tk::Round(a) != std::llrint(x)) Fail("Round " + Text(a));
     if (!(std::fabs(x) < 0x1p63L) && (tk::Trunc(a) != INT64_MIN || tk::Round(a) != INT64_MIN))
       Fail("out of range " + Text(a));

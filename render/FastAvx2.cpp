@@ -381,15 +381,12 @@ KNOB_AVX2 __attribute__((noinline)) void ExactClassify(const TFastPlan& P, const
   Finish(K, x, y, c.X, c.Y, c.Both, Index, Weights);
 }
 
-// Eight 16.16 fixed-point positions V whose boundary V >> 16 would be 0: the
+// Eight 16.16 fixed-point positions V whose boundary V >> 16 is 0: the
 // column of 0 reaches from -1 to 1, and those pixels' samples all lie in it.
-// They take the boundary 1 with nothing beyond it, or -1 with everything
-// beyond it, by the side of 0 their middle lies on: V becomes 2^16 or -1.
-KNOB_AVX2 inline __m256i AwayFromZero(__m256i V) {
-  const __m256i zero = _mm256_cmpeq_epi32(_mm256_srai_epi32(V, 16), _mm256_setzero_si256());
-  const __m256i side = _mm256_blendv_epi8(_mm256_set1_epi32(-1), _mm256_set1_epi32(0x10000),
-                                          _mm256_cmpgt_epi32(V, _mm256_set1_epi32(0x7FFF)));
-  return _mm256_blendv_epi8(V, side, zero);
+// They keep the boundary 0, take g = 2^16 - 1, with every sample beyond it,
+// and the block's lower column is -1 (see FixedClassify).
+KNOB_AVX2 inline __m256i AtZero(__m256i V, __m256i B) {
+  return _mm256_or_si256(V, _mm256_and_si256(_mm256_cmpeq_epi32(B, _mm256_setzero_si256()), _mm256_set1_epi32(0xFFFF)));
 }
 
 // Two times eight 32-bit lanes as sixteen 16-bit lanes, the first eight in
@@ -414,12 +411,16 @@ KNOB_AVX2 inline bool FixedClassify(const TFastPlan& P, const TFrameConstants& K
   const __m256i ts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.FixedTS + T));
   // bx = DS + TC, by = DC - TS for quadrant 1; bx = DS - TC, by = DC + TS for 2.
   const bool first = R.Span->First;
-  const __m256i vx = AwayFromZero(first ? _mm256_add_epi32(R.FixedX, tc) : _mm256_sub_epi32(R.FixedX, tc));
-  const __m256i vy = AwayFromZero(first ? _mm256_sub_epi32(R.FixedY, ts) : _mm256_add_epi32(R.FixedY, ts));
-  const __m256i bx = _mm256_srai_epi32(vx, 16), by = _mm256_srai_epi32(vy, 16);
+  const __m256i ux = first ? _mm256_add_epi32(R.FixedX, tc) : _mm256_sub_epi32(R.FixedX, tc);
+  const __m256i uy = first ? _mm256_sub_epi32(R.FixedY, ts) : _mm256_add_epi32(R.FixedY, ts);
+  const __m256i bx = _mm256_srai_epi32(ux, 16), by = _mm256_srai_epi32(uy, 16);
+  const __m256i vx = AtZero(ux, bx), vy = AtZero(uy, by);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i lx = _mm256_add_epi32(bx, _mm256_cmpgt_epi32(bx, zero)); // B - 1 for B > 0
-  const __m256i ly = _mm256_add_epi32(by, _mm256_cmpgt_epi32(by, zero));
+  // The lower column of the block: B - 1 for B >= 0, B for B < 0 (a boundary
+  // B < 0 belongs to the column below it).
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i lx = _mm256_sub_epi32(_mm256_sub_epi32(bx, one), _mm256_cmpgt_epi32(zero, bx));
+  const __m256i ly = _mm256_sub_epi32(_mm256_sub_epi32(by, one), _mm256_cmpgt_epi32(zero, by));
   const __m256i outX = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsX, lx), _mm256_cmpgt_epi32(lx, K.HalfW));
   const __m256i outY = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsY, ly), _mm256_cmpgt_epi32(ly, K.HalfH));
   const __m256i out = _mm256_or_si256(outX, outY); // the block lies wholly in the border
@@ -621,6 +622,10 @@ struct TStackedBuffers {
   std::vector<std::uint32_t> BuiltFrom;
   int BuiltW = -1, BuiltH = -1;
   std::uint32_t BuiltFill = 0;
+  // The job that last found them as they are, when it named its picture.
+  std::uint64_t BuiltVersion = 0;
+  const std::uint32_t* BuiltRow0 = nullptr;
+  std::ptrdiff_t BuiltStride = 0;
   // How far from the centre pixel the farthest picture pixel other than the
   // fill colour lies (negative: none), and the Reach of DriveRows for it and
   // frames of half-side ReachH.
@@ -654,7 +659,8 @@ void RenderAvx2(const TRenderJob& J) {
   const TFastPlan& P = PrepareFastPlan(J, false);
   // A frame that finds the same picture and fill colour reuses the stacked
   // picture and what is known of it: comparing the picture costs less than
-  // interleaving it anew.
+  // interleaving it anew, and a job that names its picture as the last one
+  // did needs no comparing.
   TStackedBuffers& b = StackedBuffers();
   const int w = 2 * P.HalfW + 1;
   const int h = 2 * P.HalfH + 1;
@@ -664,7 +670,9 @@ void RenderAvx2(const TRenderJob& J) {
   v.Mirror = 2 * v.Centre - v.Width - 1;
   const auto rowBytes = static_cast<std::size_t>(w) * 4;
   bool same = b.BuiltW == w && b.BuiltH == h && b.BuiltFill == P.Fill;
-  for (int y = 0; y < h && same; ++y)
+  const bool known = same && J.PictureVersion != 0 && J.PictureVersion == b.BuiltVersion &&
+                     J.SourceRow0 == b.BuiltRow0 && J.SourceStride == b.BuiltStride;
+  for (int y = 0; y < h && same && !known; ++y)
     same = std::memcmp(b.BuiltFrom.data() + static_cast<std::ptrdiff_t>(y) * w, RowOf(J.SourceRow0, J.SourceStride, y),
                        rowBytes) == 0;
   if (!same) {
@@ -682,6 +690,7 @@ void RenderAvx2(const TRenderJob& J) {
     b.BuiltH = h;
     b.BuiltFill = P.Fill;
     b.MaxDistance = MaxDistanceOf(J, P);
+    b.BuiltVersion = 0;
     b.ReachH = -1;
   }
   if (b.ReachH != P.H) {
@@ -689,6 +698,9 @@ void RenderAvx2(const TRenderJob& J) {
     ReachOf(b.MaxDistance, P.H, b.Reach.data());
     b.ReachH = P.H;
   }
+  b.BuiltVersion = J.PictureVersion;
+  b.BuiltRow0 = J.SourceRow0;
+  b.BuiltStride = J.SourceStride;
   v.Entries = b.Entries.data() + 2;
   Render(J, P, v, b.Reach.data());
 }

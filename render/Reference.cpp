@@ -7,8 +7,8 @@
 // in each quadrant; the four share the products of d and t with the sine and
 // cosine, and each pixel's sample grid reaches away from the centre, so that
 // at angle 0 all nine samples of a pixel fall into one picture pixel.
-#include "render/Engines.h"
 #include "render/Reference.h"
+#include "render/Engines.h"
 
 #include "toolkit/ExtendedMath.h"
 

@@ -15,7 +15,8 @@ namespace render {
 
 // The average of the nine samples of the frame pixel that maps to (bx, by)
 // from the picture's centre pixel, rounded down.
-template <class E> std::uint32_t SampleWith(const TRenderJob& F, const TSampleOffset (&Offsets)[9], double bx, double by) {
+template <class E>
+std::uint32_t SampleWith(const TRenderJob& F, const TSampleOffset (&Offsets)[9], double bx, double by) {
   std::uint16_t r = 0;
   std::uint16_t g = 0;
   std::uint16_t b = 0;

@@ -19,8 +19,8 @@
 // same angles instead.
 #include "render/Engines.h"
 #include "render/Job.h"
-#include "tests/render/Engines.h"
 #include "render/Reference.h"
+#include "tests/render/Engines.h"
 #include "tests/support/Images.h"
 #include "tests/support/X87.h"
 #include "toolkit/ExtendedMath.h"
@@ -100,7 +100,8 @@ Image KnobPicture() {
   Image i{w, h, {}};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const unsigned char* p = dib->data() + u32(0) + static_cast<std::size_t>(h - 1 - y) * rowBytes + 3u * x;
+      const unsigned char* p =
+          dib->data() + u32(0) + static_cast<std::size_t>(h - 1 - y) * rowBytes + 3 * static_cast<std::size_t>(x);
       i.Pixels.push_back(std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
     }
   return i;

@@ -137,6 +137,9 @@ struct TGroupConstants {
   __m256i Sure[9];
   __m256i NextLow, NextHigh;
   bool SameEnd; // along a grid row the runs beyond on x and on y start at the same end
+  // In a frame a quarter turn from the picture's axes (TAxisTies): the
+  // halves whose tied samples stand one in each grid row, and the others.
+  __m256i Spread, Unspread;
 };
 
 struct TFrameConstants {
@@ -149,11 +152,20 @@ struct TFrameConstants {
   __m256i Fill;
 };
 
+// One axis's tied samples for a row (TAxisTies): where the tiny term is the
+// row's, the tied bits by the class of each lane's B, as a byte table; else
+// the row's class's limit on t (plus one), Kept and Moved in every lane.
+struct TTieRow {
+  __m256i Table;
+  __m256i Limit, Kept, Moved;
+};
+
 struct TRowPass {
   const TGroupConstants* G;
   const TRowSpan* Span;
   __m256 DC, DS;          // d x C and d x S in floats
   __m256i FixedX, FixedY; // DS + MidHalf and DC + MidHalf in 16.16 fixed point
+  TTieRow TiesX, TiesY;   // where the plan's AxisFrame
 };
 
 // The exact base positions of the group's pixels, by halves of four.
@@ -399,6 +411,31 @@ KNOB_AVX2 inline __m256i SignedHalves16(__m256i Low, __m256i High) {
   return _mm256_permute4x64_epi64(_mm256_packs_epi32(Low, High), 0xD8);
 }
 
+KNOB_AVX2 inline TTieRow TieRow(const TAxisTies& A, int D) {
+  TTieRow r;
+  if (A.FromRow) {
+    const __m128i limit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A.Limit));
+    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A.Kept));
+    const __m128i moved = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A.Moved));
+    const __m128i stays = _mm_cmpeq_epi8(_mm_max_epu8(_mm_set1_epi8(static_cast<char>(D)), limit), limit); // d <= limit
+    r.Table = _mm256_broadcastsi128_si256(_mm_blendv_epi8(moved, kept, stays));
+  } else {
+    const int c = ClassOf(D);
+    r.Limit = _mm256_set1_epi32(A.Limit[c] + 1);
+    r.Kept = _mm256_set1_epi32(A.Kept[c]);
+    r.Moved = _mm256_set1_epi32(A.Moved[c]);
+  }
+  return r;
+}
+
+// The tied samples beyond the boundary of pairs t to t + 7, three bits a lane.
+KNOB_AVX2 inline __m256i TiedBits(const TFastPlan& P, const TAxisTies& A, const TTieRow& R, int T) {
+  if (A.FromRow)
+    return _mm256_shuffle_epi8(R.Table, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.LaneClass + T)));
+  const __m256i t = _mm256_add_epi32(_mm256_set1_epi32(T), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  return _mm256_blendv_epi8(R.Moved, R.Kept, _mm256_cmpgt_epi32(R.Limit, t));
+}
+
 // Where the samples of pairs t to t + 7 of a row fall, counted in fixed point
 // (TFixedAxis), both axes at once in 16-bit lanes: x in the lower half, y in
 // the upper. Sets Index and Weights as ExactClassify does and returns true,
@@ -439,14 +476,29 @@ KNOB_AVX2 inline bool FixedClassify(const TFastPlan& P, const TFrameConstants& K
     for (int j = 0; j < 3; ++j) r = _mm256_sub_epi16(r, _mm256_cmpgt_epi16(g, G.Sure[3 * i + j]));
     rows[i] = r;
   }
-  const __m256i count = _mm256_add_epi16(_mm256_add_epi16(rows[0], rows[1]), rows[2]); // [cx | cy]
+  const __m256i counted = _mm256_add_epi16(_mm256_add_epi16(rows[0], rows[1]), rows[2]); // [cx | cy]
   // Open where g lies above the least low threshold of the samples not
-  // surely beyond: Next[count], read bytewise.
+  // surely beyond: Next[counted], read bytewise.
   const __m256i next = _mm256_or_si256(
-      _mm256_shuffle_epi8(G.NextLow, _mm256_or_si256(count, _mm256_set1_epi16(-0x8000))),
-      _mm256_shuffle_epi8(G.NextHigh, _mm256_or_si256(_mm256_slli_epi16(count, 8), _mm256_set1_epi16(0x80))));
+      _mm256_shuffle_epi8(G.NextLow, _mm256_or_si256(counted, _mm256_set1_epi16(-0x8000))),
+      _mm256_shuffle_epi8(G.NextHigh, _mm256_or_si256(_mm256_slli_epi16(counted, 8), _mm256_set1_epi16(0x80))));
   const __m256i open = _mm256_cmpgt_epi16(g, next);
   if (!_mm256_testz_si256(open, _mm256_xor_si256(SignedHalves16(out, out), _mm256_set1_epi32(-1)))) return false;
+  __m256i count = counted;
+  if (P.AxisFrame) {
+    // The tied samples, counted in their grid rows: bit i in grid row i where
+    // they are spread, all three in grid row 0 else.
+    const TDiagonal& q = *G.Q;
+    const __m256i tied = Halves16(TiedBits(P, q.TiesX, R.TiesX, T), TiedBits(P, q.TiesY, R.TiesY, T));
+    const __m256i bit = _mm256_set1_epi16(1);
+    const __m256i b0 = _mm256_and_si256(tied, bit);
+    const __m256i b1 = _mm256_and_si256(_mm256_srli_epi16(tied, 1), bit);
+    const __m256i b2 = _mm256_and_si256(_mm256_srli_epi16(tied, 2), bit);
+    rows[0] = _mm256_add_epi16(rows[0], _mm256_add_epi16(b0, _mm256_and_si256(_mm256_add_epi16(b1, b2), G.Unspread)));
+    rows[1] = _mm256_add_epi16(rows[1], _mm256_and_si256(b1, G.Spread));
+    rows[2] = _mm256_add_epi16(rows[2], _mm256_and_si256(b2, G.Spread));
+    count = _mm256_add_epi16(_mm256_add_epi16(rows[0], rows[1]), rows[2]);
+  }
   __m256i both = zero;
 #pragma GCC unroll 3
   for (int i = 0; i < 3; ++i) {
@@ -526,6 +578,8 @@ KNOB_AVX2 void Prepare(const TFastPlan& P, const TStacked& V, double C, double S
                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.FixedY.NextLow)));
     g.NextHigh = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q.FixedX.NextHigh)),
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.FixedY.NextHigh)));
+    g.Spread = _mm256_setr_m128i(_mm_set1_epi16(q.TiesX.Spread ? -1 : 0), _mm_set1_epi16(q.TiesY.Spread ? -1 : 0));
+    g.Unspread = _mm256_xor_si256(g.Spread, _mm256_set1_epi32(-1));
   }
   K.ReadsX = _mm256_set1_epi32(-P.HalfW - 1);
   K.ReadsY = _mm256_set1_epi32(-P.HalfH - 1);
@@ -603,7 +657,9 @@ struct TAvx2Engine {
                         _mm256_set1_ps(static_cast<float>(R.DC)),
                         _mm256_set1_ps(static_cast<float>(R.DS)),
                         _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DS + q.FixedX.MidHalf) : 0),
-                        _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DC + q.FixedY.MidHalf) : 0)};
+                        _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DC + q.FixedY.MidHalf) : 0),
+                        P.AxisFrame ? TieRow(q.TiesX, R.D) : TTieRow{},
+                        P.AxisFrame ? TieRow(q.TiesY, R.D) : TTieRow{}};
     Groups(P, V, K, pass);
   }
 };

@@ -3,7 +3,10 @@
 #include "app/Unit1.h"
 
 #include "toolkit/ExtendedMath.h"
+#include "toolkit/Resources.h"
 #include "toolkit/WinApi.h"
+
+#include <string>
 
 using namespace tk;
 
@@ -55,10 +58,16 @@ template <> const TClassInfo& tk::Published<TForm1>() {
 // Loads the knob picture, puts the window colour where its green key colour
 // was, and has the renderer prepare itself and render the first frame.
 void TForm1::FormCreate(TObject*) {
+  // A layout may run this more than once: what an earlier run made goes.
+  delete SourceImage;
+  delete TargetImage;
   SourceImage = new TBitmap;
   SourceImage->SetHandle(LoadBitmapW(HInstance, L"knopf"));
   if (!SourceImage->Handle())
-    throw EResNotFound("The knob picture (bitmap resource KNOPF) is missing or cannot be read");
+    throw EResNotFound(FindProgramResource("KNOPF", ResourceType::Bitmap)
+                           ? "The knob picture (bitmap resource KNOPF) cannot be read: it is not a bitmap that the "
+                             "program can load"
+                           : "The knob picture (bitmap resource KNOPF) is missing");
   TargetImage = new TBitmap;
   FormColorRGB = ColorToRGB(Color());
   CornerColor = SourceImage->Canvas()->Pixels(0, 0);
@@ -76,7 +85,11 @@ void TForm1::FormCreate(TObject*) {
   Radius = static_cast<std::int32_t>(Round(Extended(SourceImage->Height()) / 2.0)); // 55.5 gives 56
   PaintX = 0;
   PaintY = 0;
-  Rotate(SourceImage, KnobAngle, FormColorRGB);
+  try {
+    Rotate(SourceImage, KnobAngle, FormColorRGB);
+  } catch (const EInvalidGraphicOperation& e) {
+    throw EResNotFound("The knob picture (bitmap resource KNOPF) cannot be shown: " + std::string(e.what()));
+  }
   CenterPoint = {Radius, Radius};
 }
 

@@ -9,6 +9,8 @@
 #include "toolkit/ExtendedMath.h"
 #include "toolkit/SysUtils.h"
 
+#include <string>
+
 using namespace tk;
 
 TBitmap* SourceImage = nullptr;
@@ -46,12 +48,30 @@ namespace {
 std::int32_t StrideOf(const TBitmap* Image, std::uint32_t* Row0) {
   return static_cast<std::int32_t>(reinterpret_cast<std::byte*>(Row0) - static_cast<std::byte*>(Image->ScanLine(1)));
 }
+
+// The largest frame the renderer makes: 8192 x 8192 pixels, 256 MB. A square
+// picture may be up to 5791 pixels a side.
+constexpr std::int64_t MaxFrameSide = 8192;
+
+// Refuses, before anything is allocated, a picture that the renderer cannot
+// turn: fewer than 2 rows (it measures the stride from row 0 to row 1), or a
+// frame beyond the limit.
+void CheckPictureSize(std::int64_t w, std::int64_t h) {
+  const std::string size = std::to_string(w) + " x " + std::to_string(h) + " pixels";
+  if (w < 1 || h < 2) throw EInvalidGraphicOperation("the picture is " + size + "; it needs at least 1 x 2");
+  const std::int64_t t = render::FrameSide(static_cast<int>(w), static_cast<int>(h));
+  if (t > MaxFrameSide)
+    throw EInvalidGraphicOperation("the picture is " + size + "; turned, it needs a frame of " + std::to_string(t) +
+                                   " x " + std::to_string(t) + " pixels, more than the 8192 x 8192 (256 MB) allowed");
+}
 } // namespace
 
 // Turns SourceImage into a 32-bit copy of gr and makes dm the square target
-// that can hold the picture turned by any angle. Assumes gr is at least 1
-// pixel wide and 2 high; returns the draw offset.
+// that can hold the picture turned by any angle; returns the draw offset.
+// A picture of fewer than 2 rows, or one whose frame would exceed 8192 x 8192
+// pixels, raises EInvalidGraphicOperation before anything changes.
 TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
+  CheckPictureSize(gr->Width(), gr->Height());
   SourceImage->SetPixelFormat(pf32bit);
   SourceImage->SetWidth(gr->Width());
   SourceImage->SetHeight(gr->Height());
@@ -65,9 +85,7 @@ TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
   HalfSourceW = static_cast<std::uint16_t>(static_cast<std::uint32_t>(w - 1) >> 1); // logical shift
   HalfSourceH = static_cast<std::uint16_t>(static_cast<std::uint32_t>(h - 1) >> 1);
 
-  if (std::int64_t{w} * w + std::int64_t{h} * h > INT32_MAX)
-    throw EInvalidGraphicOperation("The picture is too large to turn");
-  TargetImage->SetWidth(render::FrameSide(w, h));
+  TargetImage->SetWidth(render::FrameSide(w, h)); // within the limit CheckPictureSize keeps
   TargetImage->SetHeight(TargetImage->Width());
 
   TPoint result;

@@ -1,10 +1,14 @@
-// make_pictures: draws the knob picture (knopf.bmp) and the program's icon
-// (mainicon.ico) into the directory given as the only argument.
+// make_pictures <directory>: draws the knob picture (knopf.bmp) and the
+// program's icon (mainicon.ico) into the directory.
+// make_pictures --icons <directory>: draws the icon as PNG pictures with an
+// alpha channel for the desktop, knob-<size>.png for each of kDesktopIconSizes.
 //
-// Both pictures come from one model of the knob: a disc of brushed brass with a
+// All pictures come from one model of the knob: a disc of brushed brass with a
 // conic brushing pattern on its face and a bevelled rim round it, lit from the
 // left. Everything here is plain arithmetic on doubles with a fixed hash for
 // the brushing texture, so every run writes the same bytes.
+
+#include "tests/support/Png.h"
 
 #include <algorithm>
 #include <array>
@@ -333,44 +337,99 @@ std::vector<std::uint8_t> encodeBitmap(const Picture& picture) {
   return out;
 }
 
-// --- mainicon.ico -------------------------------------------------------------------
+// --- mainicon.ico and the icons of the desktop -----------------------------------
 
 constexpr int kIconSize = 32;
-constexpr double kIconCentre = 16.0;
-// At this size the knob fills the icon, its outline a touch fuller than a
-// circle, so that it still reads as a knob among other icons; it casts a small
-// shadow to the right and a little down, away from the light.
+// At 32 x 32 the knob fills the icon, its outline a touch fuller than a circle,
+// so that it still reads as a knob among other icons; it casts a small shadow
+// to the right and a little down, away from the light. Larger icons are the
+// same drawing scaled, with the brushing as fine as at this size.
 constexpr double kIconRadius = 16.42;
 constexpr double kIconRoundness = 2.2;
 const Rgb kIconShadow{52.0, 45.0, 38.0};
 constexpr int kShadowX = 2;
 constexpr int kShadowY = 1;
 
-Picture makeIconPicture() {
-  const KnobLook look{kIconRadius, 2.2, 0.8, 28};
+// The icon drawn at size x size: its knob with the coverage of each pixel, and
+// the shadow's offset.
+struct IconDrawing {
+  Picture knob;
   std::vector<double> coverage;
-  Picture knob = drawKnob(
-      kIconSize, kIconCentre, look,
-      [](double dx, double dy) {
+  int shadowX;
+  int shadowY;
+};
+
+IconDrawing drawIcon(int size) {
+  const double scale = static_cast<double>(size) / kIconSize;
+  const double radius = kIconRadius * scale;
+  const KnobLook look{radius, 2.2 * scale, 0.8 * scale, static_cast<std::uint32_t>(std::lround(28.0 * scale))};
+  IconDrawing drawing{Picture(size, size),
+                      {},
+                      static_cast<int>(std::lround(kShadowX * scale)),
+                      static_cast<int>(std::lround(kShadowY * scale))};
+  drawing.knob = drawKnob(
+      size, 16.0 * scale, look,
+      [radius](double dx, double dy) {
         const double sum =
-            std::pow(std::abs(dx) / kIconRadius, kIconRoundness) + std::pow(std::abs(dy) / kIconRadius, kIconRoundness);
+            std::pow(std::abs(dx) / radius, kIconRoundness) + std::pow(std::abs(dy) / radius, kIconRoundness);
         return std::pow(sum, 1.0 / kIconRoundness);
       },
-      coverage);
-  Picture icon(kIconSize, kIconSize);
-  for (int y = 0; y < kIconSize; ++y) {
-    for (int x = 0; x < kIconSize; ++x) {
+      drawing.coverage);
+  return drawing;
+}
+
+// The icon with a hard edge, as MAINICON holds it: a pixel is the knob's when
+// its centre lies inside the knob, else the shadow's when the knob's pixel
+// that casts it is, else transparent.
+Picture makeIconPicture(int size) {
+  const IconDrawing d = drawIcon(size);
+  Picture icon(size, size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
       const std::size_t i = icon.index(x, y);
-      if (knob.inside[i]) {
+      if (d.knob.inside[i]) {
         icon.inside[i] = true;
-        icon.pixels[i] = knob.pixels[i];
-      } else if (x >= kShadowX && y >= kShadowY && knob.inside[knob.index(x - kShadowX, y - kShadowY)]) {
+        icon.pixels[i] = d.knob.pixels[i];
+      } else if (x >= d.shadowX && y >= d.shadowY && d.knob.inside[d.knob.index(x - d.shadowX, y - d.shadowY)]) {
         icon.inside[i] = true;
         icon.pixels[i] = kIconShadow;
       }
     }
   }
   return icon;
+}
+
+// An icon as 0xAARRGGBB pixels, top row first. At MAINICON's size it is
+// MAINICON's picture, each pixel opaque or transparent; larger icons are
+// smooth at the edge: the knob's coverage is its opacity, laid over a shadow
+// whose opacity is the coverage of the knob's pixel that casts it.
+std::vector<std::uint32_t> iconPixels(int size) {
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(size * size), 0);
+  auto argb = [](double a, const Rgb& c) {
+    return std::uint32_t{toByte(255.0 * a)} << 24 | std::uint32_t{toByte(c.r)} << 16 | std::uint32_t{toByte(c.g)} << 8 |
+           std::uint32_t{toByte(c.b)};
+  };
+  if (size == kIconSize) {
+    const Picture icon = makeIconPicture(size);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i] = icon.inside[i] ? argb(1.0, icon.pixels[i]) : 0;
+    }
+    return out;
+  }
+  const IconDrawing d = drawIcon(size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const std::size_t i = d.knob.index(x, y);
+      const double knob = d.coverage[i];
+      const bool cast = x >= d.shadowX && y >= d.shadowY;
+      const double shadow = cast ? d.coverage[d.knob.index(x - d.shadowX, y - d.shadowY)] * (1.0 - knob) : 0.0;
+      const double alpha = knob + shadow;
+      if (alpha > 0.0) {
+        out[i] = argb(alpha, mix(kIconShadow, d.knob.pixels[i], knob / alpha));
+      }
+    }
+  }
+  return out;
 }
 
 std::vector<std::uint8_t> encodeIcon(const Picture& icon) {
@@ -427,15 +486,32 @@ bool writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
   return true;
 }
 
+// The sizes of the desktop's icons: MAINICON's and larger.
+constexpr std::array<int, 5> kDesktopIconSizes{kIconSize, 48, 64, 128, 256};
+
+bool writeDesktopIcons(const std::filesystem::path& dir) {
+  for (const int size : kDesktopIconSizes) {
+    const std::filesystem::path path = dir / ("knob-" + std::to_string(size) + ".png");
+    if (!knobtest::WritePng(path.string(), size, size, iconPixels(size), knobtest::PngChannels::Rgba)) {
+      std::cerr << "make_pictures: cannot write " << path.string() << '\n';
+      return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: make_pictures <output directory>\n";
+  const bool icons = argc == 3 && std::string(argv[1]) == "--icons";
+  if (argc != 2 && !icons) {
+    std::cerr << "usage: make_pictures <output directory>\n"
+                 "       make_pictures --icons <output directory>\n";
     return 2;
   }
-  const std::filesystem::path dir(argv[1]);
+  const std::filesystem::path dir(argv[argc - 1]);
+  if (icons) return writeDesktopIcons(dir) ? 0 : 1;
   const bool ok = writeFile(dir / "knopf.bmp", encodeBitmap(makeKnobPicture())) &&
-                  writeFile(dir / "mainicon.ico", encodeIcon(makeIconPicture()));
+                  writeFile(dir / "mainicon.ico", encodeIcon(makeIconPicture(kIconSize)));
   return ok ? 0 : 1;
 }

@@ -31,21 +31,34 @@ need_packages() {
     fail "could not install: ${missing[*]}"
 }
 
-# What building the program needs.
-BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libsdl2-dev)
+# What building the program needs (zlib for the icons that the generator of
+# the pictures draws).
+BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libsdl2-dev zlib1g-dev)
 # What showing it on a virtual display needs.
 XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)
 # What the tests need beyond building: the unit tests, the benchmarks that
-# are built with them, the sanitizer build and the high-precision reference
-# for the sine and cosine.
+# are built with them, the sanitizer build, the high-precision reference
+# for the sine and cosine, and giflib for the animation of a drag (dragshot).
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
-  xdotool libmpfr-dev)
-# What the Windows build and its runs under Wine need: the MinGW-w64 cross
-# compiler and resource compiler, Wine, and a reader of PE files.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine python3-pefile)
+  xdotool libmpfr-dev libgif-dev)
+# What the fuzz targets need: Clang and its libFuzzer runtime.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# What the Windows build needs: the MinGW-w64 cross compiler and resource
+# compiler; and its runs under Wine: Wine, and a reader of PE files.
+WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+WINDOWS_PACKAGES=("${WINDOWS_BUILD_PACKAGES[@]}" wine64 wine python3-pefile)
 # What the aarch64 build and its runs under an emulator need: the cross
 # compiler (with the target's C and C++ libraries) and qemu-user; Google Test
 # is built for the target from the sources of the package googletest.
 AARCH64_PACKAGES=(g++-aarch64-linux-gnu qemu-user)
+# What making the packages needs beyond the builds (scripts/package):
+# dpkg-shlibdeps and file for the .deb's dependencies, makensis for the
+# installer, unzip to check the zip.
+PACKAGE_PACKAGES=(dpkg-dev file nsis unzip)
+# What checking the packages needs (tests/package): their linters.
+PACKAGE_TEST_PACKAGES=(lintian desktop-file-utils appstream)
 # The libraries the renderer is compared with in scripts/bench.
 BENCH_PACKAGES=(qtbase5-dev libpixman-1-dev libcairo2-dev libopencv-dev python3)
+# What scripts/bench-x11 needs beyond the tests: Qt 5 Widgets for its peer
+# program and the X DAMAGE extension's library to watch the frames.
+X11_BENCH_PACKAGES=(qtbase5-dev libxdamage-dev)

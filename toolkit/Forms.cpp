@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace tk {
 
@@ -105,13 +106,19 @@ public:
     Present(all);
   }
 
+  // The capture lasts from a press on a control until the message that shows
+  // no button held: normally the last release, but a move that shows none
+  // ends it too, and so does the window system taking the capture away. The
+  // buttons held come from each message, never from counting presses and
+  // releases, so a release that went elsewhere leaves nothing behind.
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override {
     const TPoint p = ClientPoint(X, Y);
+    FLastPoint = p;
     TControl* target = FCaptured ? FCaptured : ControlAt(p);
-    FHeld |= 1u << Button;
     if (!target) return;
     if (!FCaptured) {
       FCaptured = target;
+      FCaptureButton = Button;
       FSystem->SetCapture(true);
     }
     const TPoint q = ControlPoint(*target, p);
@@ -120,6 +127,8 @@ public:
 
   void MouseMove(TShiftState Shift, int X, int Y) override {
     const TPoint p = ClientPoint(X, Y);
+    FLastPoint = p;
+    if (FCaptured && HeldButtons(Shift) == 0) EndCapture(); // the release went elsewhere
     TControl* target = FCaptured ? FCaptured : ControlAt(p);
     if (!target) return;
     const TPoint q = ControlPoint(*target, p);
@@ -128,15 +137,19 @@ public:
 
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
     const TPoint p = ClientPoint(X, Y);
+    FLastPoint = p;
     TControl* target = FCaptured ? FCaptured : ControlAt(p);
-    FHeld &= ~(1u << Button);
-    if (FCaptured && FHeld == 0) {
+    if (FCaptured && (HeldButtons(Shift) & ~(1u << Button)) == 0) {
       FCaptured = nullptr;
       FSystem->SetCapture(false);
     }
     if (!target) return;
     const TPoint q = ControlPoint(*target, p);
     Fire(target->OnMouseUp, target, Button, Shift, q.X, q.Y);
+  }
+
+  void CaptureLost() override {
+    if (FCaptured) EndCapture();
   }
 
   void CloseRequested() override { FForm.Close(); }
@@ -146,6 +159,20 @@ public:
   }
 
 private:
+  // Ends the capture without the release having come: the control that had
+  // the capture gets the release once, with no button held, at the last
+  // position the window heard of.
+  void EndCapture() {
+    TControl* target = std::exchange(FCaptured, nullptr);
+    FSystem->SetCapture(false);
+    const TPoint q = ControlPoint(*target, FLastPoint);
+    Fire(target->OnMouseUp, target, FCaptureButton, TShiftState{}, q.X, q.Y);
+  }
+  static unsigned HeldButtons(TShiftState Shift) {
+    return (Shift.Contains(ssLeft) ? 1u << mbLeft : 0u) | (Shift.Contains(ssRight) ? 1u << mbRight : 0u) |
+           (Shift.Contains(ssMiddle) ? 1u << mbMiddle : 0u);
+  }
+
   void EnsureSurfaces() {
     const auto size = static_cast<std::size_t>(FForm.ClientWidth()) * static_cast<std::size_t>(FForm.ClientHeight());
     if (FClient.size() != size) FClient.assign(size, 0);
@@ -179,7 +206,8 @@ private:
   TPixels FPaintTarget;
   bool FPainting = false;
   TControl* FCaptured = nullptr;
-  unsigned FHeld = 0;
+  TMouseButton FCaptureButton = mbLeft; // the press that took the capture
+  TPoint FLastPoint;                    // of the latest mouse message, in the client area
 };
 
 } // namespace detail
@@ -271,6 +299,12 @@ const TClassInfo::FieldSetter* TClassInfo::FindField(const std::string& Name) co
   return it == FFields.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> TClassInfo::FieldNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, setter] : FFields) names.push_back(name);
+  return names;
+}
+
 const TClassInfo::EventMaker* TClassInfo::FindMethod(const std::string& Name) const {
   auto it = FMethods.find(Name);
   return it == FMethods.end() ? nullptr : &it->second;
@@ -292,14 +326,16 @@ void TApplication::Initialize() {
 
 void TApplication::AddForm(std::unique_ptr<TForm> Form, const TClassInfo& Info) {
   TForm& form = *Form;
+  // A form whose layout could not be read is half built: none of its
+  // handlers runs, OnDestroy neither.
+  std::string resource = Info.ClassName();
+  std::ranges::transform(resource, resource.begin(),
+                         [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+  const auto layout = FindProgramResource(resource, ResourceType::RcData);
+  if (!layout) throw EResNotFound("The window layout (resource " + resource + ") is missing");
+  ReadLayout(form, Info, {reinterpret_cast<const char*>(layout->data()), layout->size()}, resource);
   FForms.push_back(std::move(Form));
   try {
-    std::string resource = Info.ClassName();
-    std::ranges::transform(resource, resource.begin(),
-                           [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-    const auto layout = FindProgramResource(resource, ResourceType::RcData);
-    if (!layout) throw EResNotFound("The window layout (resource " + resource + ") is missing");
-    ReadLayout(form, Info, {reinterpret_cast<const char*>(layout->data()), layout->size()}, resource);
     if (form.OnCreate) form.OnCreate(&form);
     if (!FMainForm) FMainForm = &form;
     form.Handle();

@@ -53,7 +53,9 @@ public:
   // Positions in the control's own coordinates, as 16-bit signed numbers
   // widened to int. From a press on the control until the last held button
   // is released, every move, press and release goes to it wherever the
-  // pointer is.
+  // pointer is. When the release cannot come (the window system took the
+  // capture away, or a move shows no button held any more), the capture ends
+  // and the control gets OnMouseUp once, with no button held.
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
@@ -214,6 +216,7 @@ public:
   }
 
   const FieldSetter* FindField(const std::string& Name) const;
+  std::vector<std::string> FieldNames() const;
   const EventMaker* FindMethod(const std::string& Name) const;
 
 private:
@@ -226,7 +229,8 @@ template <class T> const TClassInfo& Published();
 
 // Builds Form's components and properties from the layout text Layout
 // (resource ResourceName, named in messages). Raises EReadError naming any
-// unknown component, property, value or handler.
+// unknown component, property, value or handler, a component named twice,
+// and a published component field that the layout leaves unbound.
 void ReadLayout(TForm& Form, const TClassInfo& Info, std::string_view Layout, std::string_view ResourceName);
 
 class TApplication : public TComponent {

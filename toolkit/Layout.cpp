@@ -37,13 +37,17 @@ public:
   void Read() {
     std::string name;
     std::string cls;
-    if (!NextLine() || !ParseObject(name, cls)) Fail("the layout must start with 'object <Name>: <Class>'");
+    if (!NextLine()) FailWhole("it is empty; it must start with 'object <Name>: <Class>'");
+    if (!ParseObject(name, cls)) Fail("the layout must start with 'object <Name>: <Class>'");
     if (cls != FInfo.ClassName()) Fail("the layout describes a " + cls + ", not a " + FInfo.ClassName());
     FForm.SetName(name);
     ReadBody(
         name,
         [this](const std::string& owner, const std::string& prop, const Value& v) { SetFormProperty(owner, prop, v); },
         true);
+    // The form's code relies on every component it publishes.
+    for (const std::string& field : FInfo.FieldNames())
+      if (!FBound.contains(field)) Fail(name + " lacks its component " + field + " ('object " + field + ": ...')");
     if (NextLine()) Fail("unexpected text after the final 'end'");
   }
 
@@ -73,6 +77,7 @@ private:
     if (Class != "TPaintBox") Fail("unknown component class " + Class + " of " + Name);
     const TClassInfo::FieldSetter* field = FInfo.FindField(Name);
     if (!field) Fail(FInfo.ClassName() + " has no component field " + Name);
+    if (!FBound.insert(Name).second) Fail("a second component named " + Name);
     auto* box = new TPaintBox(&FForm); // owned by the form from here on
     box->SetName(Name);
     if (!(*field)(FForm, *box)) Fail("field " + Name + " of " + FInfo.ClassName() + " is not a " + Class);
@@ -282,6 +287,10 @@ private:
     throw EReadError("Error reading the window layout " + std::string(FResource) + ", line " +
                      std::to_string(FLineNumber) + ": " + What);
   }
+  // A fault of the layout as a whole, at no line.
+  [[noreturn]] void FailWhole(const std::string& What) const {
+    throw EReadError("Error reading the window layout " + std::string(FResource) + ": " + What);
+  }
 
   TForm& FForm;
   const TClassInfo& FInfo;
@@ -290,6 +299,7 @@ private:
   std::size_t FPos = 0;
   int FLineNumber = 0;
   std::string_view FLine;
+  std::set<std::string> FBound; // the component fields bound so far
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Turning the knob by dragging, through the program's real event path on the
 // headless platform: presses, moves and releases as injected mouse input.
 #include "app/Unit1.h"
+#include "tests/support/Bursts.h"
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
 #include "toolkit/SysUtils.h"
@@ -8,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
 #include <numeric>
+#include <vector>
 
 using namespace tk;
 using knobtest::HeadlessProgram;
@@ -152,6 +155,52 @@ TEST(Drag, StateTable) {
   }
 }
 
+// A drag ends however the capture ends: with the release, with the window
+// system taking the capture away, or with a move that shows no button held
+// (the release went elsewhere). The knob keeps the angle it shows, the
+// window lets the mouse go, and passing over the knob turns nothing.
+TEST(Drag, EndsWhenTheCaptureEndsWithoutTheRelease) {
+  struct Case {
+    const char* Name;
+    std::function<void(HeadlessProgram&)> Loss;
+  } cases[] = {{"a right release outside the window before the drag",
+                [](HeadlessProgram& P) { P.Step(Up(20, 20)); }}, // the drag's own release, below
+               {"the window system takes the capture away",
+                [](HeadlessProgram& P) { P.Step([&P] { P.Platform.PostCaptureLost(); }); }},
+               {"a move shows no button held", [](HeadlessProgram& P) {
+                  P.Step([&P] { P.Platform.ReleaseElsewhere(mbLeft); });
+                  P.Step(Move(30, 30));
+                }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HeadlessProgram program;
+    int presents = 0;
+    // A press outside the knob, released outside the window: the window
+    // never hears of that release.
+    program.Step(Input{Input::Down, 250 - knobtest::PaintBoxLeft, 200 - knobtest::PaintBoxTop, mbRight});
+    program.Step(Input{Input::Up, 500 - knobtest::PaintBoxLeft, 200 - knobtest::PaintBoxTop, mbRight});
+    program.Step(Down(56, 1));
+    program.Step(Move(92, 20));
+    program.Step(Move(20, 20));
+    c.Loss(program);
+    program.Step([&] {
+      ExpectState({0, -0.784683, -0.784683, -0.784683, false});
+      EXPECT_FALSE(program.Window().Captured);
+      presents = program.Window().Presents;
+    });
+    program.Step(Move(92, 20));
+    program.Step(Move(56, 110));
+    program.Step(Input{Input::Down, 900, 900});
+    program.Step(Move(92, 92));
+    program.Step([&] {
+      ExpectState({0, -0.784683, -0.784683, -0.784683, false});
+      EXPECT_EQ(program.Window().Presents, presents) << "nothing turns";
+      ExpectScreenShowsKnobAngle(program, "after");
+    });
+    EXPECT_EQ(program.Run(), 0);
+  }
+}
+
 TEST(Drag, SecondPressOfADoubleClickIsAPress) {
   HeadlessProgram program;
   program.Step(Down(56, 1));
@@ -219,5 +268,65 @@ TEST(Drag, CrossingNineOClock) {
   EXPECT_GT(distance(above, below), 0) << "the pointer's step turned the picture";
   EXPECT_LT(distance(above, below) * 4, distance(above, quarterTurn)) << "by a small step";
 }
+
+// --- merged moves -------------------------------------------------------------
+
+// What a run leaves behind: the knob state, the screen and how many times
+// pixels went to it.
+struct Outcome {
+  double Start, Pointer, Knob, Base;
+  bool Drag;
+  std::vector<std::uint32_t> Screen;
+  int Presents;
+};
+
+// Before one input at a time, then each of Bursts waiting all at once.
+Outcome RunBursts(const std::vector<Input>& Before, const std::vector<std::vector<Input>>& Bursts, bool Merge) {
+  HeadlessProgram program;
+  program.Platform.MergeMoves = Merge;
+  for (const Input& in : Before) program.Step(in);
+  for (const std::vector<Input>& burst : Bursts)
+    program.Step([&program, burst] {
+      for (const Input& in : burst) program.Post(in);
+    });
+  Outcome out{};
+  program.Step([&] {
+    out = {
+        StartAngle, PointerAngle, KnobAngle, BaseAngle, Dragging, program.Window().Screen, program.Window().Presents};
+  });
+  EXPECT_EQ(program.Run(), 0);
+  return out;
+}
+
+std::vector<std::vector<Input>> OneByOne(const std::vector<Input>& Inputs) {
+  std::vector<std::vector<Input>> each;
+  for (const Input& in : Inputs) each.push_back({in});
+  return each;
+}
+
+class DragBurst : public ::testing::TestWithParam<knobtest::BurstCase> {};
+
+// With moves merged, a burst ends exactly as if only the inputs it hands on
+// had come, one at a time: the same state, the same pixels, the same number
+// of frames. Without merging every posted move is handled.
+TEST_P(DragBurst, MergedEndsAsTheHandledInputsAlone) {
+  const knobtest::BurstCase& c = GetParam();
+  const Outcome merged = RunBursts(c.Before, {c.Burst}, true);
+  const Outcome handled = RunBursts(c.Before, OneByOne(c.Handled), false);
+  EXPECT_EQ(merged.Start, handled.Start);
+  EXPECT_EQ(merged.Pointer, handled.Pointer);
+  EXPECT_EQ(merged.Knob, handled.Knob);
+  EXPECT_EQ(merged.Base, handled.Base);
+  EXPECT_EQ(merged.Drag, handled.Drag);
+  EXPECT_EQ(merged.Presents, handled.Presents);
+  EXPECT_TRUE(knobtest::SameImage({361, 234, handled.Screen}, {361, 234, merged.Screen}, c.Name));
+
+  const Outcome every = RunBursts(c.Before, {c.Burst}, false);
+  EXPECT_GT(every.Presents, merged.Presents) << "without merging every move inside the circle renders";
+  EXPECT_EQ(every.Screen != merged.Screen, c.EveryMoveShowsOtherFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, DragBurst, ::testing::ValuesIn(knobtest::BurstCases()),
+                         [](const auto& Info) { return Info.param.Name; });
 
 } // namespace

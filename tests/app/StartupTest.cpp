@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
+#include "toolkit/Resources.h"
 #include "toolkit/WinApi.h"
 
 #include <gtest/gtest.h>
@@ -202,7 +203,11 @@ TEST(Startup, OneConnectedKeyAreaIsFilledOnce) {
 TEST(Startup, MissingOrUnreadablePictureStopsWithAMessage) {
   auto truncated = knobtest::BitmapResource(Image{4, 4, std::vector<std::uint32_t>(16, 0)});
   truncated.resize(50);
-  for (const auto& bytes : {std::optional<std::vector<unsigned char>>{}, std::optional{truncated}}) {
+  const std::pair<std::optional<std::vector<unsigned char>>, std::string> cases[] = {
+      {std::nullopt, "knob: The knob picture (bitmap resource KNOPF) is missing\n"},
+      {truncated, "knob: The knob picture (bitmap resource KNOPF) cannot be read: it is not a bitmap that the program "
+                  "can load\n"}};
+  for (const auto& [bytes, said] : cases) {
     const int before = detail::LiveSystemBitmaps();
     HeadlessProgram program;
     program.Platform.OverrideResource("KNOPF", ResourceType::Bitmap, bytes);
@@ -211,12 +216,68 @@ TEST(Startup, MissingOrUnreadablePictureStopsWithAMessage) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(program.Run(), 1);
     const std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("knob: The knob picture (bitmap resource KNOPF) is missing or cannot be read"),
-              std::string::npos)
-        << message;
+    EXPECT_EQ(message, said);
     EXPECT_FALSE(ran);
     EXPECT_EQ(program.Platform.MainWindow(), nullptr);
     EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(detail::LiveSystemBitmaps(), before);
+  }
+}
+
+// A picture that the renderer cannot turn stops start-up with a message
+// that names it and says what is wrong, before its frame is allocated.
+TEST(Startup, PictureTheRendererCannotTurnStopsWithAMessage) {
+  struct Case {
+    int Width, Height;
+    std::string Problem;
+  } cases[] = {
+      {1, 1, "the picture is 1 x 1 pixels; it needs at least 1 x 2"},
+      {23000, 2,
+       "the picture is 23000 x 2 pixels; turned, it needs a frame of 23003 x 23003 pixels, more than the "
+       "8192 x 8192 (256 MB) allowed"},
+      {32767, 2, "frame of 32769 x 32769 pixels"},
+      {8190, 2, "frame of 8193 x 8193 pixels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Problem);
+    const int before = detail::LiveSystemBitmaps();
+    HeadlessProgram program;
+    const Image picture{
+        c.Width, c.Height,
+        std::vector<std::uint32_t>(static_cast<std::size_t>(c.Width) * static_cast<std::size_t>(c.Height), 0x804020u)};
+    program.Platform.OverrideResource("KNOPF", ResourceType::Bitmap, knobtest::BitmapResource(picture));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(program.Run(), 1);
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(message.rfind("knob: The knob picture (bitmap resource KNOPF) cannot be shown: the picture is ", 0), 0u)
+        << message;
+    EXPECT_NE(message.find(c.Problem), std::string::npos) << message;
+    EXPECT_EQ(program.Platform.MainWindow(), nullptr);
+    EXPECT_EQ(detail::LiveSystemBitmaps(), before);
+  }
+}
+
+// A layout that runs FormCreate again, on showing or on every repaint,
+// leaves exactly the two images of the last run, freed at the end.
+TEST(Startup, FormCreateRunAgainKeepsOnlyItsLastImages) {
+  for (const std::string event : {"OnShow = FormShow", "OnPaint = FormPaint"}) {
+    SCOPED_TRACE(event);
+    const auto stored = FindEmbeddedResource("TFORM1", ResourceType::RcData);
+    ASSERT_TRUE(stored);
+    std::string text(stored->begin(), stored->end());
+    text.replace(text.find(event), event.size(), event.substr(0, event.find('=')) + "= FormCreate");
+    const int before = detail::LiveSystemBitmaps();
+    {
+      HeadlessProgram program;
+      program.Platform.OverrideResource("TFORM1", ResourceType::RcData,
+                                        std::vector<unsigned char>(text.begin(), text.end()));
+      program.Step([&] { program.Platform.PostPaint(); });
+      program.Step([&] {
+        EXPECT_EQ(detail::LiveSystemBitmaps(), before + 2);
+        EXPECT_EQ(TargetImage->Width(), 159);
+      });
+      EXPECT_EQ(program.Run(), 0);
+    }
     EXPECT_EQ(detail::LiveSystemBitmaps(), before);
   }
 }

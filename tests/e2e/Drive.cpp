@@ -39,19 +39,36 @@ Image WaitFor(X11Session& X, X11Session::WindowId Window, const Image& Expected,
   }
 }
 
+void Give(X11Session& X, X11Session::WindowId Window, const Input& In) {
+  switch (In.What) {
+  case Input::Move:
+    X.MovePointer(Window, PaintBoxLeft + In.X, PaintBoxTop + In.Y);
+    break;
+  case Input::Down:
+    X.PressButton(XButton(In.Button));
+    break;
+  case Input::Up:
+    X.ReleaseButton(XButton(In.Button));
+    break;
+  case Input::CaptureLost: // no pointer input: the test takes the capture away itself
+    break;
+  }
+}
+
 void Perform(X11Session& X, X11Session::WindowId Window, const std::vector<Input>& Inputs,
-             const std::function<Image(const std::vector<Input>&)>& Expected, std::chrono::milliseconds Timeout) {
+             const std::function<Image(const std::vector<Input>&)>& Expected, std::chrono::milliseconds Timeout,
+             const std::function<void()>& TakeCapture) {
   std::vector<Input> done;
   Image shown = Expected(done);
   tk::TPoint pointer{-1000, -1000};
   for (const Input& in : Inputs) {
-    if (in.What == Input::Move) {
-      X.MovePointer(Window, PaintBoxLeft + in.X, PaintBoxTop + in.Y);
-      pointer = {in.X, in.Y};
+    if (in.What == Input::CaptureLost) {
+      ASSERT_TRUE(TakeCapture) << "nothing here can take the capture away";
+      TakeCapture();
     } else {
-      ASSERT_EQ(pointer, (tk::TPoint{in.X, in.Y})) << "a press or release must follow a move to its position";
-      if (in.What == Input::Down) X.PressButton(XButton(in.Button));
-      else X.ReleaseButton(XButton(in.Button));
+      if (in.What == Input::Move) pointer = {in.X, in.Y};
+      else ASSERT_EQ(pointer, (tk::TPoint{in.X, in.Y})) << "a press or release must follow a move to its position";
+      Give(X, Window, in);
     }
     done.push_back(in);
     Image expected = Expected(done);

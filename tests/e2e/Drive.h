@@ -20,14 +20,21 @@ std::string TestName();
 // input sent before), for at most Timeout; returns what it shows at the end.
 Image WaitFor(X11Session& X, X11Session::WindowId Window, const Image& Expected, std::chrono::milliseconds Timeout);
 
+// Gives one input to Window through the real pointer: a move to its
+// position, or a press or release of its button where the pointer is.
+void Give(X11Session& X, X11Session::WindowId Window, const Input& In);
+
 // Gives Inputs to Window through the real pointer. A press or release
 // happens where the last move left the pointer. Expected(done) is the
 // picture after the inputs done so far, as the headless program shows it;
 // whenever it changes, the window must come to show the same before the
 // next input goes: then the program has handled everything up to there, and
 // a press is never overtaken by the pointer leaving the window. Fails the
-// test (fatally) at the first step whose picture differs.
+// test (fatally) at the first step whose picture differs. TakeCapture does
+// what Input::CaptureLost stands for: it takes the mouse capture away from
+// the program and returns once the pointer no longer goes to it.
 void Perform(X11Session& X, X11Session::WindowId Window, const std::vector<Input>& Inputs,
-             const std::function<Image(const std::vector<Input>&)>& Expected, std::chrono::milliseconds Timeout);
+             const std::function<Image(const std::vector<Input>&)>& Expected, std::chrono::milliseconds Timeout,
+             const std::function<void()>& TakeCapture = nullptr);
 
 } // namespace knobtest

@@ -2,6 +2,7 @@
 // and the user see it, and its pixels after real pointer input, compared
 // pixel for pixel with the same program run on the headless platform.
 #include "tests/e2e/Drive.h"
+#include "tests/support/Bursts.h"
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
 #include "tests/support/Png.h"
@@ -16,10 +17,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -58,15 +61,22 @@ protected:
     X = std::make_unique<X11Session>(Server->DisplayName());
     X->FillRoot(RootFill);
     X->MovePointerOnScreen(0, 0); // away from where the window will appear
-    Program = Server->Start({KNOB_EXECUTABLE});
+    Program = Server->Start({KNOB_EXECUTABLE}, ProgramEnvironment());
     Window = X->WaitForWindow("Form1", StartTimeout);
     X->WaitPainted(Window, StartTimeout);
   }
 
+  // The capture goes as when the user switches to another program during a
+  // drag: the window loses the keyboard focus.
   void Perform(const std::vector<Input>& Inputs) {
-    knobtest::Perform(*X, Window, Inputs, HeadlessPicture, ShowTimeout);
+    knobtest::Perform(*X, Window, Inputs, HeadlessPicture, ShowTimeout, [this] {
+      X->TakeFocusAway();
+      X->WaitUntilPointerIsFree(ShowTimeout);
+    });
   }
   Image WaitFor(const Image& Expected) { return knobtest::WaitFor(*X, Window, Expected, ShowTimeout); }
+  // What the program's environment adds or changes.
+  virtual std::vector<std::string> ProgramEnvironment() const { return {}; }
 
   std::unique_ptr<Xvfb> Server;
   std::unique_ptr<X11Session> X;
@@ -206,10 +216,116 @@ const DragCase DragCases[] = {
       {Input::Down, 111, 56},
       {Input::Move, 56, 111},
       {Input::Up, 56, 111}}},
+    // The window loses the capture during the drag and the release outside
+    // the window goes elsewhere: the drag ends where the knob stands, moves
+    // over the knob turn nothing, and the next drag turns it again.
+    {"CaptureTakenAwayDuringTheDrag",
+     {{Input::Move, 56, 1},
+      {Input::Down, 56, 1},
+      {Input::Move, 92, 20},
+      {Input::CaptureLost, 0, 0},
+      {Input::Move, -60, -50},
+      {Input::Up, -60, -50},
+      {Input::Move, 111, 56},
+      {Input::Move, 56, 111},
+      {Input::Move, 1, 56},
+      {Input::Down, 1, 56, tk::mbRight},
+      {Input::Move, 56, 110},
+      {Input::Up, 56, 110, tk::mbRight}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drags, KnobWindowDrag, ::testing::ValuesIn(DragCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// --- a burst of moves -------------------------------------------------------------
+
+// The program's resident memory in kB (VmRSS).
+long ResidentKilobytes(pid_t Pid) {
+  std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// AddressSanitizer holds freed memory back in quarantine for a long time,
+// so that the program's memory grows with every allocation it frees: for
+// the measurement, the program frees at once.
+class KnobWindowMemory : public KnobWindow {
+protected:
+  std::vector<std::string> ProgramEnvironment() const override {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool sanitized = true;
+#elif defined(__has_feature)
+    constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+    constexpr bool sanitized = false;
+#endif
+    if (!sanitized) return {};
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return {std::string("ASAN_OPTIONS=") + (options ? options : "") + ":quarantine_size_mb=0"};
+  }
+};
+
+// 10,000 pointer moves in a burst during a drag, ten turns round the knob on
+// a spiral, so that the last position comes up no earlier; twice. The
+// program works through them and comes to show the frame for the last
+// position, and the second burst leaves its memory where the first did.
+TEST_F(KnobWindowMemory, KeepsUpWithABurstOfMovesAndItsMemoryStaysFlat) {
+  constexpr int Moves = 10'000;
+  std::vector<Input> drag{{Input::Move, 56, 1}, {Input::Down, 56, 1}};
+  Perform(drag);
+  const auto burst = [&](double Turns, double FromRadius, double ToRadius) {
+    std::vector<std::pair<int, int>> points;
+    for (int i = 1; i <= Moves; ++i) {
+      const double a = Turns * 2 * std::numbers::pi * i / Moves;
+      const double r = FromRadius + (ToRadius - FromRadius) * i / Moves;
+      points.emplace_back(PaintBoxLeft + 56 + static_cast<int>(std::lround(r * std::sin(a))),
+                          PaintBoxTop + 56 - static_cast<int>(std::lround(r * std::cos(a))));
+    }
+    X->MovePointerThrough(Window, points);
+    std::vector<Input> last = drag;
+    last.push_back({Input::Move, points.back().first - PaintBoxLeft, points.back().second - PaintBoxTop});
+    const Image expected = HeadlessPicture(last);
+    EXPECT_TRUE(SameImage(expected, knobtest::WaitFor(*X, Window, expected, StartTimeout), TestName()))
+        << "the frame for the last of " << Moves << " moves";
+    return ResidentKilobytes(Program->Pid());
+  };
+  const long first = burst(10.3, 12, 52);
+  const long second = burst(-9.6, 52, 14);
+  ASSERT_GT(first, 0) << "no VmRSS for the program";
+  EXPECT_LT(second - first, 4096) << "resident memory grew from " << first << " kB to " << second << " kB";
+}
+
+// --- bursts ---------------------------------------------------------------------
+
+class KnobWindowBurst : public KnobWindow, public ::testing::WithParamInterface<BurstCase> {};
+
+std::vector<Input> Then(std::vector<Input> First, const std::vector<Input>& Second) {
+  First.insert(First.end(), Second.begin(), Second.end());
+  return First;
+}
+
+// The program is stopped while a burst goes to the X server, so that all of
+// it is waiting when the program goes on: the window then shows what the
+// headless program shows after only the inputs that merging hands on.
+TEST_P(KnobWindowBurst, ShowsTheFrameOfTheHandledInputs) {
+  const BurstCase& c = GetParam();
+  Perform(c.Before);
+  Program->Stop(StartTimeout);
+  for (const Input& in : c.Burst) Give(*X, Window, in);
+  // One more round trip: the server has sent the program everything that
+  // the burst made before it answers.
+  X->Geometry(Window);
+  Program->Continue();
+  const Image expected = HeadlessPicture(Then(c.Before, c.Handled));
+  EXPECT_TRUE(SameImage(expected, WaitFor(expected), TestName()));
+  if (c.EveryMoveShowsOtherFrame) {
+    EXPECT_NE(HeadlessPicture(Then(c.Before, c.Burst)), expected) << "the case cannot tell merging from none";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, KnobWindowBurst, ::testing::ValuesIn(BurstCases()),
+                         [](const auto& Info) { return Info.param.Name; });
 
 } // namespace
 } // namespace knobtest

@@ -28,7 +28,7 @@ constexpr int Width = 200;
 constexpr int Height = 150;
 
 struct Event {
-  enum Kind { Down, Move, Up, Paint, Close } What;
+  enum Kind { Down, Move, Up, Paint, Close, Lost } What;
   TMouseButton Button = tk::mbLeft;
   TShiftState Shift;
   int X = 0;
@@ -37,7 +37,7 @@ struct Event {
 };
 
 void PrintTo(const Event& E, std::ostream* Out) {
-  static const char* const kinds[] = {"Down", "Move", "Up", "Paint", "Close"};
+  static const char* const kinds[] = {"Down", "Move", "Up", "Paint", "Close", "Lost"};
   *Out << kinds[E.What];
   if (E.What == Event::Down || E.What == Event::Up) *Out << " button " << int{E.Button};
   if (E.What <= Event::Up) {
@@ -98,6 +98,11 @@ public:
   void MouseUp(TMouseButton B, TShiftState S, int X, int Y) override {
     Events.push_back(Up(B, S, X, Y));
     if (FHeld > 0 && --FHeld == 0) Window->SetCapture(false);
+  }
+  void CaptureLost() override {
+    Events.push_back(Only(Event::Lost));
+    FHeld = 0;
+    Window->SetCapture(false);
   }
   void CloseRequested() override { Events.push_back(Only(Event::Close)); }
 
@@ -183,6 +188,8 @@ TEST_F(Sdl2Platform, CapturedMouseReportsPositionsOutsideTheClientArea) {
   X->PressButton(1);
   PumpUntil([&] { return Has(Event::Down); }, "the press");
   X->MovePointer(XWindow, -30, -20);
+  // Handled before the next move comes, so that the two are not merged.
+  PumpUntil([&] { return Has(Move(left, -30, -20)); }, "the move to (-30, -20)");
   X->MovePointer(XWindow, Width + 50, Height + 40);
   X->ReleaseButton(1);
   PumpUntil([&] { return Has(Event::Up); }, "the release");
@@ -196,6 +203,47 @@ TEST_F(Sdl2Platform, CapturedMouseReportsPositionsOutsideTheClientArea) {
   PumpUntil([&] { return Has(Move({}, 10, 10)); }, "the move back to (10, 10)");
   for (const Event& e : MouseEvents())
     EXPECT_TRUE(e.X >= 0 && e.Y >= 0 && e.X < Width && e.Y < Height) << ::testing::PrintToString(e);
+}
+
+// When the window loses the keyboard focus during a drag, SDL gives the
+// capture up: the window says so, the release outside goes elsewhere, and
+// the moves after it show no button held.
+TEST_F(Sdl2Platform, LosingTheFocusDuringADragTakesTheCaptureAway) {
+  X->MovePointer(XWindow, 50, 40);
+  PumpUntil([&] { return Has(Move({}, 50, 40)); }, "the move to (50, 40)");
+  X->PressButton(1);
+  PumpUntil([&] { return Has(Event::Down); }, "the press");
+  X->TakeFocusAway();
+  PumpUntil([&] { return Has(Event::Lost); }, "the capture going");
+  X->WaitUntilPointerIsFree(Timeout);
+  X->MovePointer(XWindow, -30, -20);
+  X->ReleaseButton(1);
+  X->MovePointer(XWindow, 60, 45);
+  PumpUntil([&] { return Has(Move({}, 60, 45)); }, "the move back over the window, no button held");
+  EXPECT_FALSE(Has(Event::Up)) << "the release went elsewhere";
+}
+
+// Moves that wait one behind the other are reported once, at the latest
+// position, with the buttons held there; presses and releases are never
+// merged and keep their order and positions, and so does the move right
+// before each. Nothing is pumped while the input goes to the server, so all
+// of it waits in the queue together. (The pointer stays in the window: SDL
+// reports leaving it with a move and a window event of its own, and any
+// event between two moves keeps them apart.)
+TEST_F(Sdl2Platform, MergesWaitingMovesIntoTheLatest) {
+  const TShiftState left{tk::ssLeft};
+  for (int x = 10; x <= 50; x += 2) X->MovePointer(XWindow, x, 40);
+  X->PressButton(1);
+  for (int x = 52; x <= 90; x += 2) X->MovePointer(XWindow, x, 60);
+  X->MovePointer(XWindow, 150, 100);
+  X->ReleaseButton(1);
+  for (int y = 10; y <= 30; ++y) X->MovePointer(XWindow, 120, y);
+  // One more round trip: the server has sent this process everything that
+  // the input made before it answers.
+  X->Geometry(XWindow);
+  PumpUntil([&] { return Has(Move({}, 120, 30)); }, "the last move");
+  EXPECT_EQ(MouseEvents(), (std::vector<Event>{Move({}, 50, 40), Down(tk::mbLeft, left, 50, 40), Move(left, 150, 100),
+                                               Up(tk::mbLeft, {}, 150, 100), Move({}, 120, 30)}));
 }
 
 struct ButtonCase {

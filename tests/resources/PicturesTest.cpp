@@ -1,6 +1,9 @@
 // Checks the committed knob picture and icon: their file layout, the shape of
 // the disc and its key-coloured corners, the look of the brass, and that the
-// generator still draws exactly these bytes.
+// generator still draws exactly these bytes; and the desktop's icons that the
+// generator draws: MAINICON at 32 x 32, the same knob smooth at larger sizes.
+
+#include "tests/support/Png.h"
 
 #include <gtest/gtest.h>
 
@@ -451,6 +454,89 @@ TEST(MakePictures, RedrawsTheCommittedFilesExactly) {
     const Bytes committed = readFile(kPictureDir / names[i]);
     EXPECT_FALSE(committed.empty()) << names[i];
     EXPECT_TRUE(drawn[i] == committed) << names[i] << " differs from the generator's output";
+  }
+}
+
+// --- the desktop's icons --------------------------------------------------------------
+
+class DesktopIcons : public ::testing::Test {
+protected:
+  static constexpr std::array<int, 5> sizes{32, 48, 64, 128, 256};
+
+  static void SetUpTestSuite() {
+    const fs::path dir = fs::temp_directory_path() / ("make_icons_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    const std::string command = std::string("\"") + KNOB_MAKE_PICTURES + "\" --icons \"" + dir.string() + "\"";
+    status = std::system(command.c_str());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      icons[i] = knobtest::ReadPng((dir / ("knob-" + std::to_string(sizes[i]) + ".png")).string());
+    }
+    fs::remove_all(dir);
+  }
+  void SetUp() override {
+    ASSERT_EQ(status, 0) << "make_pictures --icons failed";
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      ASSERT_TRUE(icons[i]) << "no readable knob-" << sizes[i] << ".png";
+      ASSERT_EQ(icons[i]->Width, sizes[i]);
+      ASSERT_EQ(icons[i]->Height, sizes[i]);
+    }
+  }
+
+  static std::uint32_t alpha(std::uint32_t argb) { return argb >> 24; }
+  static Rgb colour(std::uint32_t argb) {
+    return {static_cast<int>(argb >> 16 & 0xFF), static_cast<int>(argb >> 8 & 0xFF), static_cast<int>(argb & 0xFF)};
+  }
+
+  static inline int status = -1;
+  static inline std::array<std::optional<knobtest::Image>, sizes.size()> icons;
+};
+
+TEST_F(DesktopIcons, The32By32IconIsMainIconPixelForPixel) {
+  const Bytes ico = readFile(kPictureDir / "mainicon.ico");
+  ASSERT_EQ(ico.size(), kIconFileSize);
+  const Picture mainIcon = decodeIcon(ico);
+  for (int y = 0; y < kIconSize; ++y) {
+    for (int x = 0; x < kIconSize; ++x) {
+      const std::uint32_t png = icons[0]->At(x, y);
+      if (mainIcon.outsideAt(x, y)) {
+        EXPECT_EQ(png, 0u) << "transparent pixel " << x << ", " << y;
+      } else {
+        EXPECT_EQ(alpha(png), 255u) << x << ", " << y;
+        EXPECT_EQ(colour(png), mainIcon.at(x, y)) << x << ", " << y;
+      }
+    }
+  }
+}
+
+// Opaque inside, transparent in the corners, partly transparent along the
+// outline, brass-toned throughout, with the face's bow tie at every size.
+TEST_F(DesktopIcons, LargerIconsAreTheKnobDrawnSmoothlyAtTheirSize) {
+  for (std::size_t i = 1; i < sizes.size(); ++i) {
+    const int size = sizes[i];
+    const knobtest::Image& icon = *icons[i];
+    SCOPED_TRACE("knob-" + std::to_string(size) + ".png");
+    for (const auto [x, y] :
+         std::array<std::array<int, 2>, 4>{{{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}}}) {
+      EXPECT_EQ(alpha(icon.At(x, y)), 0u) << "corner " << x << ", " << y;
+    }
+    EXPECT_EQ(alpha(icon.At(size / 2, size / 2)), 255u) << "the centre";
+    Picture opaque;
+    opaque.size = size;
+    int partly = 0;
+    int notBrass = 0;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const std::uint32_t a = alpha(icon.At(x, y));
+        opaque.pixels.push_back(colour(icon.At(x, y)));
+        opaque.outside.push_back(a < 255);
+        partly += a > 0 && a < 255 ? 1 : 0;
+        notBrass += a > 0 && !colour(icon.At(x, y)).brassToned() ? 1 : 0;
+      }
+    }
+    EXPECT_GE(partly, size) << "too few pixels along the outline are partly transparent";
+    EXPECT_EQ(notBrass, 0) << "pixels without red > green > blue";
+    const double scale = size / 32.0;
+    expectBowTie(opaque, size / 2.0 - 0.5, 12.0, 3.0 * scale, 12.0 * scale);
   }
 }
 #endif

@@ -33,6 +33,9 @@ void PostTo(tk::platform::HeadlessPlatform& P, const Input& I) {
   case Input::Up:
     P.PostMouseUp(I.Button, x, y);
     break;
+  case Input::CaptureLost:
+    P.PostCaptureLost();
+    break;
   }
 }
 } // namespace

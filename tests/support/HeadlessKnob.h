@@ -17,7 +17,8 @@ inline constexpr int PaintBoxLeft = 32;
 inline constexpr int PaintBoxTop = 38;
 
 struct Input {
-  enum Kind { Down, Move, Up } What;
+  // CaptureLost: the window system takes the mouse capture away (no position).
+  enum Kind { Down, Move, Up, CaptureLost } What;
   int X; // PaintBox1 coordinates
   int Y;
   tk::TMouseButton Button = tk::mbLeft;

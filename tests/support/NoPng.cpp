@@ -4,6 +4,6 @@
 
 namespace knobtest {
 
-bool WritePng(const std::string&, int, int, std::span<const std::uint32_t>) { return false; }
+bool WritePng(const std::string&, int, int, std::span<const std::uint32_t>, PngChannels) { return false; }
 
 } // namespace knobtest

@@ -166,6 +166,29 @@ void ChildProcess::Signal(int Signal) {
   if (FPid > 0 && !FStatus) kill(FPid, Signal);
 }
 
+void ChildProcess::Stop(std::chrono::milliseconds Timeout) {
+  if (FPid <= 0 || FStatus) throw std::runtime_error("Cannot stop a program that has ended");
+  kill(FPid, SIGSTOP);
+  // The state letter follows the parenthesised command name in /proc/PID/stat.
+  const std::string stat = "/proc/" + std::to_string(FPid) + "/stat";
+  const auto end = Clock::now() + Timeout;
+  for (;;) {
+    std::ifstream in(stat);
+    std::string text;
+    std::getline(in, text);
+    const std::size_t paren = text.rfind(')');
+    if (paren != std::string::npos && paren + 2 < text.size() && (text[paren + 2] == 'T' || text[paren + 2] == 't'))
+      return;
+    if (Clock::now() >= end)
+      throw std::runtime_error("The program did not stop within " + std::to_string(Timeout.count()) + " ms");
+    Pause(std::chrono::milliseconds(1));
+  }
+}
+
+void ChildProcess::Continue() {
+  if (FPid > 0 && !FStatus) kill(FPid, SIGCONT);
+}
+
 std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds Timeout) {
   if (FStatus) return FStatus;
   const auto end = Clock::now() + Timeout;
@@ -576,6 +599,14 @@ void X11Session::MovePointerOnScreen(int X, int Y) {
   F->Checked("Cannot move the pointer", [&] { XTestFakeMotionEvent(F->Dpy, F->Screen, X, Y, CurrentTime); });
 }
 
+void X11Session::MovePointerThrough(WindowId Window, const std::vector<std::pair<int, int>>& Points) {
+  F->NeedTest();
+  const WindowGeometry g = Geometry(Window);
+  F->Checked("Cannot move the pointer", [&] {
+    for (const auto& [x, y] : Points) XTestFakeMotionEvent(F->Dpy, F->Screen, g.X + x, g.Y + y, CurrentTime);
+  });
+}
+
 void X11Session::PressButton(int Button) {
   F->NeedTest();
   F->Checked("Cannot press a button",
@@ -601,6 +632,28 @@ void X11Session::RequestClose(WindowId Window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(F->Dpy, Window, False, NoEventMask, &event);
   });
+}
+
+void X11Session::TakeFocusAway() {
+  F->Checked("Cannot take the focus away", [&] { XSetInputFocus(F->Dpy, None, RevertToNone, CurrentTime); });
+}
+
+void X11Session::WaitUntilPointerIsFree(std::chrono::milliseconds Timeout) {
+  const auto end = Clock::now() + Timeout;
+  for (;;) {
+    const int result = F->Checked("Cannot grab the pointer", [&] {
+      return XGrabPointer(F->Dpy, F->Root, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync, GrabModeAsync,
+                          None, None, CurrentTime);
+    });
+    if (result == GrabSuccess) {
+      F->Checked("Cannot let the pointer go", [&] { XUngrabPointer(F->Dpy, CurrentTime); });
+      return;
+    }
+    if (Clock::now() >= end)
+      throw std::runtime_error("The pointer was still held by a program after " + std::to_string(Timeout.count()) +
+                               " ms");
+    Pause(std::chrono::milliseconds(20));
+  }
 }
 
 } // namespace knobtest

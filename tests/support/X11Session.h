@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace knobtest {
@@ -39,6 +40,11 @@ public:
   pid_t Pid() const { return FPid; }
   bool Running();
   void Signal(int Signal);
+  // Stops the program (SIGSTOP) and returns once it no longer runs; throws
+  // std::runtime_error if it has not stopped after Timeout. Continue lets it
+  // go on (SIGCONT).
+  void Stop(std::chrono::milliseconds Timeout);
+  void Continue();
   // The wait status once the program has ended, nothing if it still runs
   // after Timeout.
   std::optional<int> WaitExit(std::chrono::milliseconds Timeout);
@@ -144,6 +150,9 @@ public:
   // client area (they may lie outside it), or to the screen.
   void MovePointer(WindowId Window, int X, int Y);
   void MovePointerOnScreen(int X, int Y);
+  // Moves the pointer through every point in turn, as fast as the server
+  // takes them: one round trip at the end, not one a move.
+  void MovePointerThrough(WindowId Window, const std::vector<std::pair<int, int>>& Points);
   // Button 1 is the left, 2 the middle, 3 the right button.
   void PressButton(int Button);
   void ReleaseButton(int Button);
@@ -151,6 +160,15 @@ public:
   // Asks the window to close as a window manager's close button does
   // (WM_DELETE_WINDOW).
   void RequestClose(WindowId Window);
+
+  // Takes the keyboard focus from whichever window has it, as switching to
+  // another program does.
+  void TakeFocusAway();
+  // Waits until no program holds the pointer (neither a press's implicit
+  // grab nor a grab of its own): a release then goes to the window under the
+  // pointer. Tells by taking a grab itself and letting it go at once. Throws
+  // std::runtime_error after Timeout.
+  void WaitUntilPointerIsFree(std::chrono::milliseconds Timeout);
 
 private:
   struct Impl;

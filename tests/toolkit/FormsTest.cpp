@@ -158,6 +158,67 @@ TEST_F(Forms, SecondButtonKeepsTheCaptureUntilTheLastRelease) {
             (std::vector<std::string>{"down 0 5,5", "down 1 6,6", "up 1 190,5", "move -11,-10", "up 0 -12,-10"}));
 }
 
+// When the release cannot come, the capture ends all the same and the box
+// gets the release once, at the last position the window heard of; after
+// that, input reaches the box only over it again.
+class FormsLostCapture : public Forms {
+protected:
+  void Check(const platform::HeadlessPlatform::Step& Loss, const std::string& LastSeen) {
+    Run({Down(15, 15), Move(-5, -5), Loss, [this] { EXPECT_FALSE(Platform.MainWindow()->Captured); }, Move(-7, -7),
+         Move(16, 16), Down(500, 5, mbRight), Up(500, 5, mbRight), Up(600, 5)});
+    EXPECT_EQ(Input(), (std::vector<std::string>{"down 0 5,5", "move -15,-15", "up 0 " + LastSeen, "move 6,6"}));
+    EXPECT_FALSE(Platform.MainWindow()->Captured);
+  }
+};
+
+TEST_F(FormsLostCapture, WhenTheWindowSystemTakesTheCaptureAway) {
+  Check([this] { Platform.PostCaptureLost(); }, "-15,-15");
+}
+
+TEST_F(FormsLostCapture, WhenAMoveShowsNoButtonHeld) {
+  Check(
+      [this] {
+        Platform.ReleaseElsewhere(mbLeft);
+        Platform.PostMouseMove(-6, -6);
+      },
+      "-16,-16");
+}
+
+// A release that went elsewhere before the press leaves nothing behind: the
+// next capture ends with its own release.
+TEST_F(Forms, ReleaseThatWentElsewhereBeforeAPressDoesNotKeepTheNextCapture) {
+  Run({Down(50, 50, mbRight), Up(500, 50, mbRight), Down(15, 15), Up(15, 15),
+       [this] { EXPECT_FALSE(Platform.MainWindow()->Captured); }, Down(500, 50), Move(-30, -30), Up(500, 50)});
+  EXPECT_EQ(Input(), (std::vector<std::string>{"down 0 5,5", "up 0 5,5"}));
+}
+
+// Moves merged as Windows merges them: of the moves waiting one behind the
+// other only the latest reaches the box; presses and releases keep their
+// order and positions, and so does the move right before each. Without
+// merging, every move arrives.
+class FormsMerging : public Forms, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FormsMerging, MovesReachTheBoxAsMergedOrOneByOne) {
+  const bool merge = GetParam();
+  Platform.MergeMoves = merge;
+  Run({[this] {
+         for (int x : {11, 12, 13}) Platform.PostMouseMove(x, 15);
+         Platform.PostMouseDown(mbLeft, 14, 15);
+         for (int x : {15, 40, 16}) Platform.PostMouseMove(x, 15);
+         Platform.PostMouseUp(mbLeft, 16, 15);
+         for (int x : {17, 18}) Platform.PostMouseMove(x, 15);
+       },
+       Move(19, 15)}); // came later: not merged with the burst
+  const std::vector<std::string> expected =
+      merge ? std::vector<std::string>{"move 3,5", "down 0 4,5", "move 6,5", "up 0 6,5", "move 8,5", "move 9,5"}
+            : std::vector<std::string>{"move 1,5", "move 2,5", "move 3,5", "down 0 4,5", "move 5,5", "move 30,5",
+                                       "move 6,5", "up 0 6,5", "move 7,5", "move 8,5",   "move 9,5"};
+  EXPECT_EQ(Input(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, FormsMerging, ::testing::Bool(),
+                         [](const auto& Info) { return Info.param ? "Merged" : "EveryMove"; });
+
 // Positions travel as 16-bit signed numbers, in the window and in the box.
 TEST_F(Forms, PositionsAre16BitSigned) {
   Run({Down(15, 15), Move(65536 + 12, 15), Move(-32768, 15), Move(32767 + 10, 15), Up(15, 15)});

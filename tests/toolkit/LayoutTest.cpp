@@ -79,6 +79,12 @@ TEST_F(Layout, UnknownNamesStopTheReadingWithAClearMessage) {
       {"object Form1: TForm1", "object Form1: TForm2", "the layout describes a TForm2, not a TForm1"},
       {"  end\nend\n", "  end\n", "'end' missing for Form1"},
       {"  end\nend\n", "  end\nend\nend\n", "unexpected text after the final 'end'"},
+      {"  object PaintBox1", "  object PaintBox1: TPaintBox\n  end\n  object PaintBox1",
+       "line 26: a second component named PaintBox1"},
+      {"  object PaintBox1: TPaintBox\n    Left = 32\n    Top = 38\n    Width = 105\n    Height = 105\n"
+       "    OnMouseDown = PaintBox1MouseDown\n    OnMouseMove = PaintBox1MouseMove\n"
+       "    OnMouseUp = PaintBox1MouseUp\n  end\n",
+       "", "line 24: Form1 lacks its component PaintBox1 ('object PaintBox1: ...')"},
   };
   const std::string stored = StoredLayout();
   for (const Case& c : cases) {
@@ -96,6 +102,50 @@ TEST_F(Layout, UnknownNamesStopTheReadingWithAClearMessage) {
           << e.what();
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
     }
+  }
+}
+
+// A layout with nothing in it is a fault of the whole layout, at no line.
+TEST_F(Layout, EmptyLayoutIsReportedAsEmpty) {
+  for (const char* text : {"", "\n  \n// no form here\n"}) {
+    TForm1 form(nullptr);
+    try {
+      ReadLayout(form, Published<TForm1>(), text, "TFORM1");
+      ADD_FAILURE() << "read without an error";
+    } catch (const EReadError& e) {
+      EXPECT_STREQ(e.what(), "Error reading the window layout TFORM1: it is empty; it must start with 'object <Name>: "
+                             "<Class>'");
+    }
+  }
+}
+
+// A layout that cannot be read stops the program with its message before
+// any handler of the half-built form runs: no FormCreate, and no OnDestroy
+// (here bound to handlers that draw on the paint box).
+TEST(LayoutAtStartup, UnreadableLayoutRunsNoHandler) {
+  struct Case {
+    std::string Text;
+    std::string Message;
+  } cases[] = {
+      {"object Form1: TForm1\n  OnCreate = FormCreate\nend\n",
+       "line 3: Form1 lacks its component PaintBox1 ('object PaintBox1: ...')"},
+      {"object Form1: TForm1\n  OnDestroy = FormPaint\n  OnShow = FormShow\n  Colour = clLime\nend\n",
+       "line 4: Form1 has no property Colour"},
+      {"object Form1: TForm1\n  OnDestroy = FormShow\n  object PaintBox1: TPaintBox\n    Width = x\n  end\nend\n",
+       "line 4: expected a whole number from -32768 to 32767"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Message);
+    knobtest::HeadlessProgram program;
+    program.Platform.OverrideResource("TFORM1", ResourceType::RcData,
+                                      std::vector<unsigned char>(c.Text.begin(), c.Text.end()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(program.Run(), 1);
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(message, "knob: Error reading the window layout TFORM1, " + c.Message + "\n");
+    EXPECT_EQ(program.Platform.MainWindow(), nullptr);
+    EXPECT_EQ(SourceImage, nullptr);
+    EXPECT_EQ(Form1, nullptr);
   }
 }
 

@@ -38,6 +38,7 @@ public:
   void MouseDown(TMouseButton B, TShiftState S, int X, int Y) override { Record("Down", B, S, X, Y); }
   void MouseMove(TShiftState S, int X, int Y) override { Record("Move", mbLeft, S, X, Y); }
   void MouseUp(TMouseButton B, TShiftState S, int X, int Y) override { Record("Up", B, S, X, Y); }
+  void CaptureLost() override { Events.push_back({"Lost"}); }
   void CloseRequested() override { Events.push_back({"Close"}); }
 
   std::vector<Event> Events;
@@ -155,6 +156,32 @@ TEST_F(Win32Platform, CapturesTheMouseAndLetsItGo) {
   EXPECT_EQ(GetCapture(), Hwnd);
   Window->SetCapture(false);
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The window says when the system takes the capture away: WM_CANCELMODE
+// (whose default handling releases it) or another window taking it. Letting
+// it go itself says nothing.
+TEST_F(Win32Platform, SaysWhenTheSystemTakesTheCaptureAway) {
+  Window->ShowOnTop();
+  const auto losses = [&] { return std::ranges::count(Sink.Events, Event{"Lost"}); };
+  Window->SetCapture(true);
+  Window->SetCapture(false);
+  EXPECT_EQ(losses(), 0);
+
+  Window->SetCapture(true);
+  SendMessageW(Hwnd, WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(losses(), 1);
+
+  Window->SetCapture(true);
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 500, 500, 20, 20, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  ::SetCapture(other);
+  EXPECT_EQ(losses(), 2);
+  ReleaseCapture();
+  DestroyWindow(other);
+  EXPECT_EQ(losses(), 2);
 }
 
 TEST_F(Win32Platform, PaintsWhenAskedAndHandsCloseRequestsOn) {

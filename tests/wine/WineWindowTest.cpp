@@ -3,8 +3,9 @@
 // pointer, compared pixel for pixel with the headless program given Wine's
 // button-face colour as the window colour.
 //
-// KNOB_WINDOWS_EXE names knob.exe and KNOB_WINEPREFIX the Wine prefix that
-// the tests made; the Windows build's tests set both.
+// KNOB_WINDOWS_EXE names knob.exe, KNOB_CANCEL_MODE_EXE the program that
+// sends it WM_CANCELMODE, and KNOB_WINEPREFIX the Wine prefix that the tests
+// made; the Windows build's tests set all three.
 #include "tests/e2e/Drive.h"
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,6 +131,38 @@ TEST_F(WineWindow, DragShowsWhatTheHeadlessProgramShows) {
        {Input::Move, 20, 20},
        {Input::Up, 20, 20}},
       [this](const std::vector<Input>& Done) { return Headless(Done); }, ShowTimeout);
+}
+
+// WM_CANCELMODE during a drag, with the pointer outside the window, takes
+// the capture away, and the release there goes elsewhere: the drag ends
+// where the knob stands, passing over the knob turns nothing, and the next
+// drag turns it again.
+TEST_F(WineWindow, CancelModeDuringADragEndsIt) {
+  const std::string cancelMode = EnvironmentVariable("KNOB_CANCEL_MODE_EXE");
+  ASSERT_FALSE(cancelMode.empty()) << "KNOB_CANCEL_MODE_EXE names no program (ctest, preset windows)";
+  const Image first = Headless({});
+  ASSERT_TRUE(SameImage(first, WaitFor(*X, Window, first, ShowTimeout), TestName() + "-start"));
+  const auto takeCapture = [&] {
+    const auto sender = Server->Start({"/usr/bin/wine", cancelMode}, WineEnvironment());
+    const std::optional<int> status = sender->WaitExit(StartTimeout);
+    ASSERT_TRUE(status) << "the WM_CANCELMODE sender still runs";
+    ASSERT_EQ(ChildProcess::Describe(*status), "exit status 0") << "no window Form1 to send WM_CANCELMODE to";
+  };
+  Perform(
+      *X, Window,
+      {{Input::Move, 56, 110},
+       {Input::Down, 56, 110},
+       {Input::Move, 1, 56},
+       {Input::Move, -60, -50},
+       {Input::CaptureLost, 0, 0},
+       {Input::Up, -60, -50},
+       {Input::Move, 1, 55},
+       {Input::Move, 20, 20},
+       {Input::Move, 92, 20},
+       {Input::Down, 92, 20},
+       {Input::Move, 92, 92},
+       {Input::Up, 92, 92}},
+      [this](const std::vector<Input>& Done) { return Headless(Done); }, ShowTimeout, takeCapture);
 }
 
 } // namespace

@@ -29,7 +29,8 @@ struct WindowParams {
 
 // What a platform window reports to the toolkit. Positions are in the
 // client area, as the window system reports them (they may lie outside it
-// while the mouse is captured).
+// while the mouse is captured). Shift holds the buttons held after the event:
+// a press includes its button, a release no longer does.
 class WindowSink {
 public:
   // Compose the whole client area and present it.
@@ -37,6 +38,10 @@ public:
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) = 0;
   virtual void MouseMove(TShiftState Shift, int X, int Y) = 0;
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) = 0;
+  // The window system took the mouse capture away (another window took it,
+  // the window lost the focus during a drag, a system dialog came up): the
+  // release of the buttons held may never reach this window.
+  virtual void CaptureLost() = 0;
   // The user asked to close the window (close button, system menu, Alt+F4).
   virtual void CloseRequested() = 0;
 

@@ -83,6 +83,12 @@ public:
       FSink.CloseRequested();
       return;
     }
+    if (M.What == Message::CaptureLost) {
+      if (!State.Captured) return; // only the window that had it hears of it
+      State.Captured = false;
+      FSink.CaptureLost();
+      return;
+    }
     const bool inside = M.X >= 0 && M.Y >= 0 && M.X < State.Params.ClientWidth && M.Y < State.Params.ClientHeight;
     if (!State.Captured && (!inside || !State.Visible)) return; // it went to whatever lies there
     switch (M.What) {
@@ -125,19 +131,24 @@ void HeadlessPlatform::Dispatch(const Message& M) {
   if (target && std::ranges::find(FWindows, target) != FWindows.end()) target->Deliver(M);
 }
 
+HeadlessPlatform::Message HeadlessPlatform::Take() {
+  Message m = FQueue.front();
+  FQueue.pop_front();
+  if (MergeMoves && m.What == Message::Move)
+    while (!FQueue.empty() && FQueue.front().What == Message::Move && FQueue.front().Target == m.Target) {
+      m = FQueue.front();
+      FQueue.pop_front();
+    }
+  return m;
+}
+
 void HeadlessPlatform::ProcessPending() {
-  while (!FQueue.empty()) {
-    const Message m = FQueue.front();
-    FQueue.pop_front();
-    Dispatch(m);
-  }
+  while (!FQueue.empty()) Dispatch(Take());
 }
 
 void HeadlessPlatform::HandleMessage() {
   if (!FQueue.empty()) {
-    const Message m = FQueue.front();
-    FQueue.pop_front();
-    Dispatch(m);
+    Dispatch(Take());
     FIdleCloses = 0;
     return;
   }
@@ -179,15 +190,26 @@ const HeadlessPlatform::WindowState* HeadlessPlatform::MainWindow() const {
 }
 
 // Input without a target goes to the main window as it is when delivered.
+// The buttons held are the user's at the moment of the action.
+void HeadlessPlatform::PostMouse(Message::Kind What, TMouseButton Button, int X, int Y, TShiftState Shift) {
+  if (What == Message::Down) FButtons |= 1u << Button;
+  if (What == Message::Up) FButtons &= ~(1u << Button);
+  TShiftState shift;
+  for (TShiftStateItem key : {ssShift, ssAlt, ssCtrl, ssDouble})
+    if (Shift.Contains(key)) shift.Include(key);
+  if ((FButtons >> mbLeft & 1u) != 0) shift.Include(ssLeft);
+  if ((FButtons >> mbRight & 1u) != 0) shift.Include(ssRight);
+  if ((FButtons >> mbMiddle & 1u) != 0) shift.Include(ssMiddle);
+  Post({What, nullptr, Button, shift, X, Y});
+}
 void HeadlessPlatform::PostMouseDown(TMouseButton Button, int X, int Y, TShiftState Shift) {
-  Post({Message::Down, nullptr, Button, Shift, X, Y});
+  PostMouse(Message::Down, Button, X, Y, Shift);
 }
-void HeadlessPlatform::PostMouseMove(int X, int Y, TShiftState Shift) {
-  Post({Message::Move, nullptr, mbLeft, Shift, X, Y});
-}
+void HeadlessPlatform::PostMouseMove(int X, int Y, TShiftState Shift) { PostMouse(Message::Move, mbLeft, X, Y, Shift); }
 void HeadlessPlatform::PostMouseUp(TMouseButton Button, int X, int Y, TShiftState Shift) {
-  Post({Message::Up, nullptr, Button, Shift, X, Y});
+  PostMouse(Message::Up, Button, X, Y, Shift);
 }
+void HeadlessPlatform::PostCaptureLost() { Post({Message::CaptureLost, nullptr, mbLeft, {}, 0, 0}); }
 void HeadlessPlatform::PostClose() { Post({Message::Close, nullptr, mbLeft, {}, 0, 0}); }
 void HeadlessPlatform::PostPaint() {
   if (!FWindows.empty()) FWindows.front()->Invalidate();

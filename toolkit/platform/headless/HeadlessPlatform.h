@@ -56,13 +56,32 @@ public:
   // The first window created that still exists, or null.
   const WindowState* MainWindow() const;
 
+  // Merge mouse moves as Windows does: a move taken from the queue while more
+  // moves for the same window wait right behind it is handled only at the
+  // latest of them; a press, a release or any other message in between ends
+  // the run. Off by default: every posted move is then delivered.
+  bool MergeMoves = false;
+
   // Input for the main window, queued as if it were already waiting (it may
-  // be posted before the window exists). X and Y are client coordinates; without capture, input outside the client area
-  // goes to whatever lies there instead and is lost for the window.
+  // be posted before the window exists). X and Y are client coordinates;
+  // without capture, input outside the client area goes to whatever lies
+  // there instead and is lost for the window. Shift gives the keys and
+  // ssDouble; the buttons in it are the mouse's, as the user holds them: a
+  // press adds its button and a release takes it away, whether or not the
+  // window hears of it.
   void PostMouseDown(TMouseButton Button, int X, int Y, TShiftState Shift = {});
   void PostMouseMove(int X, int Y, TShiftState Shift = {});
   void PostMouseUp(TMouseButton Button, int X, int Y, TShiftState Shift = {});
+  // The window system takes the mouse capture away from the main window, as
+  // when another window takes it or a system dialog comes up during a drag.
+  void PostCaptureLost();
+  // The user releases Button and the window system delivers the release
+  // elsewhere (to a window that took the pointer, say): the window hears of
+  // it only from the buttons that its next messages show.
+  void ReleaseElsewhere(TMouseButton Button) { FButtons &= ~(1u << Button); }
   void PostClose();
+  // The buttons the user holds now (bit i: TMouseButton i).
+  unsigned HeldButtons() const { return FButtons; }
   // A repaint of the whole client area, as after the window was uncovered.
   void PostPaint();
 
@@ -74,7 +93,7 @@ public:
 private:
   class HeadlessWindow;
   struct Message {
-    enum Kind : std::uint8_t { Down, Move, Up, Close, Paint } What;
+    enum Kind : std::uint8_t { Down, Move, Up, CaptureLost, Close, Paint } What;
     HeadlessWindow* Target;
     TMouseButton Button;
     TShiftState Shift;
@@ -82,9 +101,13 @@ private:
     int Y;
   };
   void Post(Message M);
+  void PostMouse(Message::Kind What, TMouseButton Button, int X, int Y, TShiftState Shift);
+  // The next message out of the queue, moves merged where asked for.
+  Message Take();
   void Dispatch(const Message& M);
 
   std::deque<Message> FQueue;
+  unsigned FButtons = 0; // held by the user
   int FIdleCloses = 0;
   std::deque<Step> FSteps;
   std::vector<HeadlessWindow*> FWindows;

@@ -1,6 +1,7 @@
 // The Linux desktop window on SDL2: one SDL window per form, its window
 // surface as the screen of the client area, and SDL's events turned into the
-// toolkit's paint, mouse and close calls.
+// toolkit's paint, mouse and close calls, mouse moves that queue up merged
+// into the latest as Windows merges them.
 //
 // SDL's window surface is the X server's own framebuffer of the window (an
 // XImage, shared memory where it can), so the composed 0x00RRGGBB words reach
@@ -110,6 +111,13 @@ public:
 
 private:
   void Dispatch(const SDL_Event& E);
+  // Move, or the latest of the moves that wait right behind it in the queue
+  // for the same window, which it takes out of the queue: as Windows merges
+  // mouse moves, a move is handled only at the latest position, with the
+  // buttons as they were held there. Anything else in between (a press, a
+  // release, any other event) ends the run, so presses and releases keep
+  // their order and their positions, and so does the move right before one.
+  static SDL_MouseMotionEvent LatestMove(const SDL_MouseMotionEvent& Move);
   void DispatchWindowEvent(const SDL_WindowEvent& E);
   Sdl2Window* Find(Uint32 WindowId) const;
   // Mouse input for a window: the one SDL names, else the captured one (a
@@ -121,7 +129,8 @@ private:
   std::map<Uint32, Sdl2Window*> FWindows;
   Sdl2Window* FCapture = nullptr;
   Uint32 FPaintEvent = 0;
-  Uint32 FHeldButtons = 0; // as of the last mouse event handled
+  Uint32 FHeldButtons = 0;  // as of the last mouse event handled
+  Uint32 FStaleButtons = 0; // held when SDL gave the capture up: their releases went elsewhere
 };
 
 // --- Sdl2Window ---------------------------------------------------------------
@@ -216,6 +225,12 @@ void Sdl2Window::Present(const TPixels& Client, const TRect& Rect) {
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 
+  // On X11, SDL 2.26 puts the rectangle from the window surface's shared
+  // memory (MIT-SHM) and then waits for the X server (XSync): one round trip
+  // a frame. That wait is what keeps the next frame from being written into
+  // the shared image while the server still reads it, so no partly drawn
+  // frame is ever shown; SDL has no way to leave it out. Moves that queue
+  // up meanwhile are merged, so only frames that reach the screen pay it.
   const SDL_Rect rect{area.Left, area.Top, width, area.Height()};
   if (SDL_UpdateWindowSurfaceRects(FWindow, &rect, 1) != 0) throw Exception(SdlError("Cannot draw on the window"));
 }
@@ -300,6 +315,15 @@ void Sdl2Platform::PostPaint(Uint32 WindowId) {
 
 void Sdl2Platform::ProcessPending() {
   SDL_Event event;
+  // What SDL has queued already goes first, before SDL reads what the X
+  // server has sent since: the window's first paint, which SDL queues as it
+  // shows the window, does not wait for SDL to work through the events of
+  // the mapping. Only as many as were there, so that a paint that a handler
+  // asks for is not handled here over and over.
+  for (int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT); queued > 0; --queued) {
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
+    Dispatch(event);
+  }
   while (SDL_PollEvent(&event)) Dispatch(event);
 }
 
@@ -325,6 +349,22 @@ void Sdl2Platform::Paint(Sdl2Window& W) {
   W.Sink().Paint();
 }
 
+SDL_MouseMotionEvent Sdl2Platform::LatestMove(const SDL_MouseMotionEvent& Move) {
+  // What the X server has sent meanwhile joins the queue first, so that a
+  // burst that came in while the last frame was drawn is merged as a whole.
+  SDL_PumpEvents();
+  SDL_MouseMotionEvent latest = Move;
+  SDL_Event next;
+  // SDL_PeepEvents passes over SDL's own end-of-poll marker, so a run of
+  // moves goes on across it.
+  while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_MOUSEMOTION &&
+         next.motion.windowID == latest.windowID && next.motion.which == latest.which) {
+    if (SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION) != 1) break;
+    latest = next.motion;
+  }
+  return latest;
+}
+
 void Sdl2Platform::Dispatch(const SDL_Event& E) {
   // A sink call may destroy its window: nothing of the window is used after.
   switch (E.type) {
@@ -332,14 +372,16 @@ void Sdl2Platform::Dispatch(const SDL_Event& E) {
     DispatchWindowEvent(E.window);
     break;
   case SDL_MOUSEMOTION: {
-    FHeldButtons = E.motion.state;
-    if (Sdl2Window* window = MouseTarget(E.motion.windowID))
-      window->Sink().MouseMove(ShiftState(FHeldButtons, false), E.motion.x, E.motion.y);
+    const SDL_MouseMotionEvent move = LatestMove(E.motion);
+    FHeldButtons = move.state & ~FStaleButtons;
+    if (Sdl2Window* window = MouseTarget(move.windowID))
+      window->Sink().MouseMove(ShiftState(FHeldButtons, false), move.x, move.y);
     break;
   }
   case SDL_MOUSEBUTTONDOWN:
   case SDL_MOUSEBUTTONUP: {
     const bool down = E.type == SDL_MOUSEBUTTONDOWN;
+    FStaleButtons &= ~MaskOf(E.button.button); // SDL knows this button's state again
     // The state as the toolkit reports it: a press includes its button, a
     // release no longer does.
     FHeldButtons = down ? FHeldButtons | MaskOf(E.button.button) : FHeldButtons & ~MaskOf(E.button.button);
@@ -385,6 +427,19 @@ void Sdl2Platform::DispatchWindowEvent(const SDL_WindowEvent& E) {
     break;
   case SDL_WINDOWEVENT_CLOSE:
     window->Sink().CloseRequested();
+    break;
+  case SDL_WINDOWEVENT_FOCUS_LOST:
+    // SDL gives up the capture of a window that loses the keyboard focus
+    // (and with it the server's grab of the press): the release goes to
+    // whatever lies under the pointer then, and SDL never hears of it. SDL
+    // goes on reporting those buttons as held, and swallows the next press
+    // of each as no change; its release comes through. Until then the
+    // buttons count as released.
+    if (window->CaptureWanted()) {
+      FStaleButtons |= FHeldButtons;
+      FHeldButtons = 0;
+      window->Sink().CaptureLost();
+    }
     break;
   case SDL_WINDOWEVENT_FOCUS_GAINED:
     // A press that came before the focus (a window manager that activates

@@ -70,6 +70,7 @@ private:
   WindowSink& FSink;
   HWND FHwnd = nullptr;
   HDC FDC = nullptr; // the window's own device context (CS_OWNDC)
+  bool FReleasing = false;
 };
 
 class Win32Platform final : public Platform {
@@ -214,8 +215,13 @@ void Win32Window::Present(const TPixels& Client, const TRect& Rect) {
 }
 
 void Win32Window::SetCapture(bool Captured) {
-  if (Captured) ::SetCapture(FHwnd);
-  else if (GetCapture() == FHwnd) ReleaseCapture();
+  if (Captured) {
+    ::SetCapture(FHwnd);
+  } else if (GetCapture() == FHwnd) {
+    FReleasing = true; // the WM_CAPTURECHANGED on the way is the toolkit's own doing
+    ReleaseCapture();
+    FReleasing = false;
+  }
 }
 
 void Win32Window::Paint() {
@@ -260,6 +266,12 @@ LRESULT Win32Window::Message(UINT Msg, WPARAM W, LPARAM L) {
       return 0;
     case WM_MBUTTONUP:
       FSink.MouseUp(mbMiddle, ShiftState(W, false), XOf(L), YOf(L));
+      return 0;
+    case WM_CAPTURECHANGED:
+      // Another window took the capture, or the system released it: the
+      // default handling of WM_CANCELMODE (sent when a system dialog comes
+      // up, say) does so. The release of the buttons held goes elsewhere.
+      if (!FReleasing && reinterpret_cast<HWND>(L) != FHwnd) FSink.CaptureLost();
       return 0;
     case WM_CLOSE:
       FSink.CloseRequested(); // the toolkit destroys the window when it shuts down

@@ -1,0 +1,93 @@
+// The program as a package installed it, on a private X display: the
+// installed program (KNOB_INSTALLED_PROGRAM) shows the headless program's
+// first frame, carries the installed desktop icon (KNOB_INSTALLED_ICON, the
+// 32 x 32 PNG) as its window icon, turns as the headless program does and
+// closes cleanly. tests/package/run starts it once the package is installed.
+#include "tests/e2e/Drive.h"
+#include "tests/support/HeadlessKnob.h"
+#include "tests/support/Images.h"
+#include "tests/support/Png.h"
+#include "tests/support/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace knobtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous: a shared machine with two cores. Running out is a failure, not a
+// measurement.
+constexpr auto StartTimeout = 60s;
+constexpr auto ShowTimeout = 30s;
+
+constexpr int ClientWidth = 361;
+constexpr int ClientHeight = 234;
+
+std::string Setting(const char* Name) {
+  const char* value = std::getenv(Name);
+  return value ? value : "";
+}
+
+Image Headless(const std::vector<Input>& Inputs) { return {ClientWidth, ClientHeight, HeadlessScreenAfter(Inputs)}; }
+
+class InstalledProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (Setting("KNOB_INSTALLED_PROGRAM").empty() || Setting("KNOB_INSTALLED_ICON").empty())
+      GTEST_FAIL() << "KNOB_INSTALLED_PROGRAM and KNOB_INSTALLED_ICON must name the installed program and its "
+                      "32 x 32 icon (tests/package/run sets both)";
+    const std::string binary = Xvfb::FindBinary();
+    ASSERT_FALSE(binary.empty()) << "No Xvfb program on PATH (Debian package xvfb)";
+    Server = std::make_unique<Xvfb>(binary, 1024, 768, StartTimeout);
+    X = std::make_unique<X11Session>(Server->DisplayName());
+    X->FillRoot(0xFF00FF); // a colour that the knob window never shows
+    X->MovePointerOnScreen(0, 0);
+    Program = Server->Start({Setting("KNOB_INSTALLED_PROGRAM")});
+    Window = X->WaitForWindow("Form1", StartTimeout);
+    X->WaitPainted(Window, StartTimeout);
+  }
+
+  std::unique_ptr<Xvfb> Server;
+  std::unique_ptr<X11Session> X;
+  std::unique_ptr<ChildProcess> Program;
+  X11Session::WindowId Window = 0;
+};
+
+TEST_F(InstalledProgram, ShowsTheHeadlessFirstFrameWithTheDesktopIconAndClosesCleanly) {
+  const Image expected = Headless({});
+  EXPECT_TRUE(SameImage(expected, WaitFor(*X, Window, expected, ShowTimeout), TestName()));
+
+  const std::optional<Image> desktopIcon = ReadPng(Setting("KNOB_INSTALLED_ICON"));
+  ASSERT_TRUE(desktopIcon) << Setting("KNOB_INSTALLED_ICON") << " is no PNG that can be read";
+  const std::optional<Image> windowIcon = X->Icon(Window);
+  ASSERT_TRUE(windowIcon) << "the window has no _NET_WM_ICON";
+  EXPECT_TRUE(SameImage(*desktopIcon, *windowIcon, TestName() + "-icon"));
+
+  X->RequestClose(Window);
+  const std::optional<int> status = Program->WaitExit(StartTimeout);
+  ASSERT_TRUE(status) << "the program still runs " << StartTimeout.count() << " s after being asked to close";
+  EXPECT_EQ(ChildProcess::Describe(*status), "exit status 0");
+}
+
+// From 12 o'clock to 3 o'clock and back again, the button held throughout.
+TEST_F(InstalledProgram, TurnsAQuarterAndBackAsTheHeadlessProgramDoes) {
+  Perform(*X, Window,
+          {{Input::Move, 56, 1},
+           {Input::Down, 56, 1},
+           {Input::Move, 92, 20},
+           {Input::Move, 111, 56},
+           {Input::Move, 92, 20},
+           {Input::Move, 56, 1},
+           {Input::Up, 56, 1}},
+          Headless, ShowTimeout);
+}
+
+} // namespace
+} // namespace knobtest

@@ -175,8 +175,12 @@ bool PrepareAxisTies(const TRenderJob& F, const TFastPlan& P, int Diagonal, bool
     const double hb = std::ldexp(1.0, k - 64 - (power ? 1 : 0));
     std::uint8_t stays = 0;
     for (int i = 0; i < 3; ++i) stays = static_cast<std::uint8_t>(stays | (std::fabs(offsets[i]) <= hb) << i);
-    int limit = 0;
-    while (limit < H && std::fabs(tiny(limit + 1)) <= half) ++limit;
+    // |tiny(n)| grows with n: the last n from 0 to H within half a spacing.
+    int limit = 0, beyond = H + 1;
+    while (beyond - limit > 1) {
+      const int middle = (limit + beyond) / 2;
+      (std::fabs(tiny(middle)) <= half ? limit : beyond) = middle;
+    }
     T.Limit[c] = static_cast<std::uint8_t>(limit);
     T.Kept[c] = inward ? static_cast<std::uint8_t>(beta > 0 ? stays : 7 & ~stays) : all;
     T.Moved[c] = inward ? static_cast<std::uint8_t>(beta > 0 ? 0 : 7) : all;

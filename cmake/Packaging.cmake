@@ -37,24 +37,29 @@ else()
   include(GNUInstallDirs)
   install(TARGETS knob RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-  # The icons, drawn by the generator of MAINICON.
-  if(NOT TARGET make_pictures)
-    add_subdirectory(${PROJECT_SOURCE_DIR}/resources ${PROJECT_BINARY_DIR}/resources)
+  # The icons, drawn by the generator of MAINICON, which runs on the build
+  # machine: a cross build (the aarch64 tests) installs none.
+  if(CMAKE_CROSSCOMPILING)
+    message(STATUS "A cross build: the desktop icons are not drawn or installed")
+  else()
+    if(NOT TARGET make_pictures)
+      add_subdirectory(${PROJECT_SOURCE_DIR}/resources ${PROJECT_BINARY_DIR}/resources)
+    endif()
+    set(knob_icon_sizes 32 48 64 128 256) # as make_pictures --icons draws them
+    set(knob_icons "")
+    foreach(size IN LISTS knob_icon_sizes)
+      list(APPEND knob_icons ${PROJECT_BINARY_DIR}/icons/knob-${size}.png)
+      install(FILES ${PROJECT_BINARY_DIR}/icons/knob-${size}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME knob.png)
+    endforeach()
+    add_custom_command(OUTPUT ${knob_icons}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/icons
+      COMMAND make_pictures --icons ${PROJECT_BINARY_DIR}/icons
+      DEPENDS make_pictures
+      COMMENT "Drawing the desktop icons"
+      VERBATIM)
+    add_custom_target(desktop_icons ALL DEPENDS ${knob_icons})
   endif()
-  set(knob_icon_sizes 32 48 64 128 256) # as make_pictures --icons draws them
-  set(knob_icons "")
-  foreach(size IN LISTS knob_icon_sizes)
-    list(APPEND knob_icons ${PROJECT_BINARY_DIR}/icons/knob-${size}.png)
-    install(FILES ${PROJECT_BINARY_DIR}/icons/knob-${size}.png
-      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME knob.png)
-  endforeach()
-  add_custom_command(OUTPUT ${knob_icons}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/icons
-    COMMAND make_pictures --icons ${PROJECT_BINARY_DIR}/icons
-    DEPENDS make_pictures
-    COMMENT "Drawing the desktop icons"
-    VERBATIM)
-  add_custom_target(desktop_icons ALL DEPENDS ${knob_icons})
 
   # The manual page, compressed as Debian ships them (no name or time stamp
   # in the gzip header, so that every build gives the same bytes); likewise

@@ -19,9 +19,9 @@
 // same angles instead.
 #include "render/Engines.h"
 #include "render/Job.h"
-#include "render/Reference.h"
 #include "tests/render/Engines.h"
 #include "tests/support/Images.h"
+#include "tests/support/Renderer.h"
 #include "tests/support/X87.h"
 #include "toolkit/ExtendedMath.h"
 #include "toolkit/Resources.h"
@@ -151,11 +151,7 @@ public:
   // own plain renderer.
   void RenderOracle(double Rad) {
     render::SetAngle(FJob, Rad, FGrid);
-#ifdef KNOB_X87
-    render::RenderReferenceWith<knobtest::X87>(FJob);
-#else
-    render::RenderReference(FJob);
-#endif
+    knobtest::RenderOracle(FJob);
   }
   // The frame, top bytes included.
   Image Frame() {

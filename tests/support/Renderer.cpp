@@ -57,10 +57,18 @@ void RenderOracle(TForm1& Form, double Rad) {
   job.FillRed = FillRed;
   job.FillGreen = FillGreen;
   job.FillBlue = FillBlue;
-  render::RenderReferenceWith<X87>(job);
+  RenderOracle(job);
 #else
   render::SelectEngine(render::TEngine::Reference);
   Form.DoIt(Rad);
+#endif
+}
+
+void RenderOracle(const render::TRenderJob& Job) {
+#ifdef KNOB_X87
+  render::RenderReferenceWith<X87>(Job);
+#else
+  render::RenderReference(Job);
 #endif
 }
 

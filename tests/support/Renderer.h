@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Unit1.h"
+#include "render/Job.h"
 #include "tests/support/Images.h"
 #include "toolkit/platform/headless/HeadlessPlatform.h"
 
@@ -32,6 +33,9 @@ protected:
 // (tests/support/X87.h) over the sample grid that DoIt builds, elsewhere the
 // program's plain renderer. Leaves the engine selected that it used.
 void RenderOracle(TForm1& Form, double Rad);
+// The same for a job of the engines' own, whose angle is set: on x86-64 the
+// loop in the 80-bit format, elsewhere the program's plain renderer.
+void RenderOracle(const render::TRenderJob& Job);
 // Whether RenderOracle is the fast one, so that a test can afford many frames.
 bool FastOracle();
 

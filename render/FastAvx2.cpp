@@ -149,6 +149,10 @@ struct TFrameConstants {
   __m256i ClampX, ClampY;   // -HalfW - 2 (-HalfH - 2): the lowest block column in the border
   __m256i ClampX1, ClampY1; // HalfW + 1 (HalfH + 1): the highest
   __m256i Centre, StackedWidth;
+  // The same bounds in the fixed-point counting's 16-bit lanes, [x | y]:
+  // Reads and Half those that read the picture, ClampLow and ClampHigh the
+  // border's; IndexSteps 1 and the stacked width in each 32-bit lane.
+  __m256i Reads, Half, ClampLow, ClampHigh, IndexSteps;
   __m256i Fill;
 };
 
@@ -329,6 +333,9 @@ KNOB_AVX2 inline void Average(const TStacked& V, __m256i Index, __m256i Weights,
   _mm256_store_si256(reinterpret_cast<__m256i*>(near), Index);
   _mm256_store_si256(reinterpret_cast<__m256i*>(far),
                      _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(V.Mirror - 2)), Index));
+  // Read back from memory, a load each: the compiler would otherwise take
+  // the lanes out of the registers, which costs three times the work.
+  __asm__("" : "+m"(near), "+m"(far));
   const std::uint64_t* const e = V.Entries;
   const __m256i w0123 = _mm256_permute2x128_si256(Weights, Weights, 0x00);
   const __m256i w4567 = _mm256_permute2x128_si256(Weights, Weights, 0x11);
@@ -393,22 +400,30 @@ KNOB_AVX2 __attribute__((noinline)) void ExactClassify(const TFastPlan& P, const
   Finish(K, x, y, c.X, c.Y, c.Both, Index, Weights);
 }
 
-// Eight 16.16 fixed-point positions V whose boundary V >> 16 is 0: the
-// column of 0 reaches from -1 to 1, and those pixels' samples all lie in it.
-// They keep the boundary 0, take g = 2^16 - 1, with every sample beyond it,
-// and the block's lower column is -1 (see FixedClassify).
-KNOB_AVX2 inline __m256i AtZero(__m256i V, __m256i B) {
-  return _mm256_or_si256(V, _mm256_and_si256(_mm256_cmpeq_epi32(B, _mm256_setzero_si256()), _mm256_set1_epi32(0xFFFF)));
-}
-
 // Two times eight 32-bit lanes as sixteen 16-bit lanes, the first eight in
-// the lower half, the others in the upper half; unsigned (values saturate to
-// [0, 2^16)) or signed.
+// the lower half, the others in the upper half (values saturate to [0, 2^16)).
 KNOB_AVX2 inline __m256i Halves16(__m256i Low, __m256i High) {
   return _mm256_permute4x64_epi64(_mm256_packus_epi32(Low, High), 0xD8);
 }
-KNOB_AVX2 inline __m256i SignedHalves16(__m256i Low, __m256i High) {
-  return _mm256_permute4x64_epi64(_mm256_packs_epi32(Low, High), 0xD8);
+
+// The 16-bit halves of eight 16.16 fixed-point x and eight y positions in
+// the lanes of the counting: Fraction [x | y] and Integer [x | y], the
+// first eight lanes x, the other eight y.
+KNOB_AVX2 inline void Split16(__m256i X, __m256i Y, __m256i& Fraction, __m256i& Integer) {
+  // Per 128 bits: the four low halves, then the four high halves.
+  const __m256i split = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, //
+                                         0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  const __m256i x = _mm256_shuffle_epi8(X, split), y = _mm256_shuffle_epi8(Y, split);
+  Fraction = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(x, y), 0xD8);
+  Integer = _mm256_permute4x64_epi64(_mm256_unpackhi_epi64(x, y), 0xD8);
+}
+
+// Sixteen 16-bit lanes [a0 .. a7 | b0 .. b7] as eight pairs a_i, b_i in
+// order, each pair one 32-bit lane.
+KNOB_AVX2 inline __m256i Pairs16(__m256i V) {
+  const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, //
+                                              0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(V, 0xD8), interleave);
 }
 
 KNOB_AVX2 inline TTieRow TieRow(const TAxisTies& A, int D) {
@@ -450,20 +465,22 @@ KNOB_AVX2 inline bool FixedClassify(const TFastPlan& P, const TFrameConstants& K
   const bool first = R.Span->First;
   const __m256i ux = first ? _mm256_add_epi32(R.FixedX, tc) : _mm256_sub_epi32(R.FixedX, tc);
   const __m256i uy = first ? _mm256_sub_epi32(R.FixedY, ts) : _mm256_add_epi32(R.FixedY, ts);
-  const __m256i bx = _mm256_srai_epi32(ux, 16), by = _mm256_srai_epi32(uy, 16);
-  const __m256i vx = AtZero(ux, bx), vy = AtZero(uy, by);
+  // From here on both axes at once, x in the lower eight 16-bit lanes and y
+  // in the upper eight: the boundaries B (the integer parts) and g, the
+  // fractions (less 2^15, for signed comparisons).
+  __m256i g, b;
+  Split16(ux, uy, g, b);
   const __m256i zero = _mm256_setzero_si256();
-  // The lower column of the block: B - 1 for B >= 0, B for B < 0 (a boundary
-  // B < 0 belongs to the column below it).
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i lx = _mm256_sub_epi32(_mm256_sub_epi32(bx, one), _mm256_cmpgt_epi32(zero, bx));
-  const __m256i ly = _mm256_sub_epi32(_mm256_sub_epi32(by, one), _mm256_cmpgt_epi32(zero, by));
-  const __m256i outX = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsX, lx), _mm256_cmpgt_epi32(lx, K.HalfW));
-  const __m256i outY = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsY, ly), _mm256_cmpgt_epi32(ly, K.HalfH));
-  const __m256i out = _mm256_or_si256(outX, outY); // the block lies wholly in the border
-  const __m256i mask = _mm256_set1_epi32(0xFFFF);
-  const __m256i g =
-      _mm256_xor_si256(Halves16(_mm256_and_si256(vx, mask), _mm256_and_si256(vy, mask)), _mm256_set1_epi16(-0x8000));
+  // Where B is 0, the column of 0 reaches from -1 to 1 and the pixel's
+  // samples all lie in it: B stays 0, g becomes 2^16 - 1 (every sample beyond
+  // the boundary), and the block's lower column is -1.
+  g = _mm256_xor_si256(_mm256_or_si256(g, _mm256_cmpeq_epi16(b, zero)), _mm256_set1_epi16(-0x8000));
+  // The lower column (row) of the block: B - 1 for B >= 0, B for B < 0 (a
+  // boundary B < 0 belongs to the column below it).
+  const __m256i low = _mm256_sub_epi16(_mm256_add_epi16(b, _mm256_set1_epi16(-1)), _mm256_cmpgt_epi16(zero, b));
+  // Blocks wholly in the border, on either axis, in both halves.
+  const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi16(K.Reads, low), _mm256_cmpgt_epi16(low, K.Half));
+  const __m256i out = _mm256_or_si256(outside, _mm256_permute2x128_si256(outside, outside, 0x01));
   // Row by row of the 3 x 3 grid: along a row the offsets are monotone, so
   // the samples beyond the boundary are the first or the last ones on each
   // axis, and those beyond on both axes are the shorter run where both runs
@@ -483,7 +500,7 @@ KNOB_AVX2 inline bool FixedClassify(const TFastPlan& P, const TFrameConstants& K
       _mm256_shuffle_epi8(G.NextLow, _mm256_or_si256(counted, _mm256_set1_epi16(-0x8000))),
       _mm256_shuffle_epi8(G.NextHigh, _mm256_or_si256(_mm256_slli_epi16(counted, 8), _mm256_set1_epi16(0x80))));
   const __m256i open = _mm256_cmpgt_epi16(g, next);
-  if (!_mm256_testz_si256(open, _mm256_xor_si256(SignedHalves16(out, out), _mm256_set1_epi32(-1)))) return false;
+  if (!_mm256_testc_si256(out, open)) return false; // some lane open, and not wholly in the border
   __m256i count = counted;
   if (P.AxisFrame) {
     // The tied samples, counted in their grid rows: bit i in grid row i where
@@ -514,13 +531,13 @@ KNOB_AVX2 inline bool FixedClassify(const TFastPlan& P, const TFrameConstants& K
   const __m256i w00 = _mm256_add_epi16(
       _mm256_sub_epi16(_mm256_set1_epi16(9), _mm256_add_epi16(count, _mm256_permute2x128_si256(count, count, 0x01))),
       both);
-  const __m256i low = _mm256_or_si256(w00, _mm256_slli_epi16(w0110, 8));   // [w00 | w01 << 8 : -]
-  const __m256i high = _mm256_or_si256(w0110, _mm256_slli_epi16(both, 8)); // [- : w10 | w11 << 8]
-  const __m256i halves = _mm256_permute4x64_epi64(_mm256_blend_epi32(low, high, 0xF0), 0xD8);
-  Weights = _mm256_unpacklo_epi16(halves, _mm256_shuffle_epi32(halves, 0x4E));
-  const __m256i cx = _mm256_min_epi32(_mm256_max_epi32(lx, K.ClampX), K.ClampX1);
-  const __m256i cy = _mm256_min_epi32(_mm256_max_epi32(ly, K.ClampY), K.ClampY1);
-  Index = _mm256_add_epi32(_mm256_add_epi32(K.Centre, _mm256_mullo_epi32(cy, K.StackedWidth)), cx);
+  const __m256i lowBytes = _mm256_or_si256(w00, _mm256_slli_epi16(w0110, 8));   // [w00 | w01 << 8 : -]
+  const __m256i highBytes = _mm256_or_si256(w0110, _mm256_slli_epi16(both, 8)); // [- : w10 | w11 << 8]
+  Weights = Pairs16(_mm256_blend_epi32(lowBytes, highBytes, 0xF0));
+  // The index of the block: Centre + column + row x the stacked width, the
+  // column and row clamped to the border.
+  const __m256i clamped = _mm256_min_epi16(_mm256_max_epi16(low, K.ClampLow), K.ClampHigh);
+  Index = _mm256_add_epi32(K.Centre, _mm256_madd_epi16(Pairs16(clamped), K.IndexSteps));
   return true;
 }
 
@@ -553,6 +570,11 @@ KNOB_AVX2 inline void Groups(const TFastPlan& P, const TStacked& V, const TFrame
     Classify(P, K, R, at, index, weights);
     Emit(P, V, R, at, index, weights);
   }
+}
+
+// X in the lower eight 16-bit lanes, Y in the upper eight.
+KNOB_AVX2 inline __m256i Halves16(int X, int Y) {
+  return _mm256_setr_m128i(_mm_set1_epi16(static_cast<short>(X)), _mm_set1_epi16(static_cast<short>(Y)));
 }
 
 KNOB_AVX2 void Prepare(const TFastPlan& P, const TStacked& V, double C, double S, TFrameConstants& K) {
@@ -591,6 +613,11 @@ KNOB_AVX2 void Prepare(const TFastPlan& P, const TStacked& V, double C, double S
   K.ClampY1 = _mm256_set1_epi32(P.HalfH + 1);
   K.Centre = _mm256_set1_epi32(static_cast<int>(V.Centre));
   K.StackedWidth = _mm256_set1_epi32(V.Width);
+  K.Reads = Halves16(-P.HalfW - 1, -P.HalfH - 1);
+  K.Half = Halves16(P.HalfW, P.HalfH);
+  K.ClampLow = Halves16(-P.HalfW - 2, -P.HalfH - 2);
+  K.ClampHigh = Halves16(P.HalfW + 1, P.HalfH + 1);
+  K.IndexSteps = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(V.Width) << 16 | 1));
   K.Fill = _mm256_set1_epi32(static_cast<int>(P.Fill));
 }
 
@@ -652,14 +679,17 @@ struct TAvx2Engine {
   }
   KNOB_AVX2 void Pairs(const TRowSpan& R) const {
     const TDiagonal& q = P.Diagonals[R.First ? 0 : 1];
-    const TRowPass pass{&K.Diagonals[R.First ? 0 : 1],
-                        &R,
-                        _mm256_set1_ps(static_cast<float>(R.DC)),
-                        _mm256_set1_ps(static_cast<float>(R.DS)),
-                        _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DS + q.FixedX.MidHalf) : 0),
-                        _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DC + q.FixedY.MidHalf) : 0),
-                        P.AxisFrame ? TieRow(q.TiesX, R.D) : TTieRow{},
-                        P.AxisFrame ? TieRow(q.TiesY, R.D) : TTieRow{}};
+    TRowPass pass; // the ties only where the plan has them: clearing them costs more than the rest
+    pass.G = &K.Diagonals[R.First ? 0 : 1];
+    pass.Span = &R;
+    pass.DC = _mm256_set1_ps(static_cast<float>(R.DC));
+    pass.DS = _mm256_set1_ps(static_cast<float>(R.DS));
+    pass.FixedX = _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DS + q.FixedX.MidHalf) : 0);
+    pass.FixedY = _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DC + q.FixedY.MidHalf) : 0);
+    if (P.AxisFrame) {
+      pass.TiesX = TieRow(q.TiesX, R.D);
+      pass.TiesY = TieRow(q.TiesY, R.D);
+    }
     Groups(P, V, K, pass);
   }
 };

@@ -2,6 +2,8 @@
 // the size of the frame a job writes.
 #include "render/Job.h"
 
+#include "render/ExactSums.h"
+
 #include "toolkit/ExtendedMath.h"
 #include "toolkit/Trig.h"
 
@@ -22,13 +24,16 @@ void SetAngle(TRenderJob& Job, double Rad, TSampleGrid& Grid) {
     AC[k] = BC[k] = Dbl(Extended(step) * C);
     AS[k] = BS[k] = Dbl(Extended(step) * S);
   }
+  // Each offset is Dbl(Extended(a) + b) for doubles a and b, which
+  // ExtendedSum forms in doubles: E - b is E + (-b), and -E - b is (-a) + (-b),
+  // zeros' signs included.
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       const int s = 3 * i + j;
-      Grid[0][s] = {Dbl(Extended(BC[j]) + AS[i]), Dbl(Extended(AC[i]) - BS[j])};
-      Grid[1][s] = {Dbl(Extended(AS[i]) - BC[j]), Dbl(Extended(AC[i]) + BS[j])};
-      Grid[2][s] = {Dbl(-Extended(BC[j]) - AS[i]), Dbl(Extended(BS[j]) - AC[i])};
-      Grid[3][s] = {Dbl(Extended(BC[j]) - AS[i]), Dbl(-Extended(BS[j]) - AC[i])};
+      Grid[0][s] = {ExtendedSum(BC[j], AS[i]), ExtendedSum(AC[i], -BS[j])};
+      Grid[1][s] = {ExtendedSum(AS[i], -BC[j]), ExtendedSum(AC[i], BS[j])};
+      Grid[2][s] = {ExtendedSum(-BC[j], -AS[i]), ExtendedSum(BS[j], -AC[i])};
+      Grid[3][s] = {ExtendedSum(BC[j], -AS[i]), ExtendedSum(-BS[j], -AC[i])};
     }
   }
   Job.S = S;

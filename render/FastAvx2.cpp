@@ -335,23 +335,22 @@ struct TGroup {
 // The averages of the eight pairs' blocks. Near gets the quadrant 1 (2)
 // pixels, Far the reflected ones, both in lane order.
 KNOB_AVX2 inline void Average(const TStacked& V, const TGroup& G, __m256i& Near, __m256i& Far) {
-  const __m256i Index = G.Index;
   // The far block of a pair is loaded from two entries before it (see
-  // PairSums): Mirror - 2 - Index. Both indices are taken lane by lane.
-  alignas(32) std::int32_t near[8], far[8]; // far may be -1 or -2: entries lie before the picture
-  _mm256_store_si256(reinterpret_cast<__m256i*>(near), Index);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(far),
-                     _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(V.Mirror - 2)), Index));
+  // PairSums): Mirror - 2 - index. The indices are taken lane by lane, and
+  // the far blocks' addresses from them.
+  alignas(32) std::int32_t near[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(near), G.Index);
   const std::uint64_t* const e = V.Entries;
+  const std::uint64_t* const mirror = e + (V.Mirror - 2); // may lie before the picture: only ever moved back into it
   const __m256i w0123 = G.W0123, w4567 = G.W4567;
-  const __m256i s0 = PairSums<0>(e + near[0], e + far[0], w0123);
-  const __m256i s1 = PairSums<1>(e + near[1], e + far[1], w0123);
-  const __m256i s2 = PairSums<2>(e + near[2], e + far[2], w0123);
-  const __m256i s3 = PairSums<3>(e + near[3], e + far[3], w0123);
-  const __m256i s4 = PairSums<0>(e + near[4], e + far[4], w4567);
-  const __m256i s5 = PairSums<1>(e + near[5], e + far[5], w4567);
-  const __m256i s6 = PairSums<2>(e + near[6], e + far[6], w4567);
-  const __m256i s7 = PairSums<3>(e + near[7], e + far[7], w4567);
+  const __m256i s0 = PairSums<0>(e + near[0], mirror - near[0], w0123);
+  const __m256i s1 = PairSums<1>(e + near[1], mirror - near[1], w0123);
+  const __m256i s2 = PairSums<2>(e + near[2], mirror - near[2], w0123);
+  const __m256i s3 = PairSums<3>(e + near[3], mirror - near[3], w0123);
+  const __m256i s4 = PairSums<0>(e + near[4], mirror - near[4], w4567);
+  const __m256i s5 = PairSums<1>(e + near[5], mirror - near[5], w4567);
+  const __m256i s6 = PairSums<2>(e + near[6], mirror - near[6], w4567);
+  const __m256i s7 = PairSums<3>(e + near[7], mirror - near[7], w4567);
   // Sums up to 2295 divided by 9, rounded down: (x * 7282) >> 16 is x / 9
   // for every x up to 2295 (the error x * 3.4e-6 stays below 1/9).
   const __m256i ninth = _mm256_set1_epi16(7282);
@@ -577,12 +576,13 @@ KNOB_AVX2 inline void Emit(const TFastPlan& P, const TStacked& V, const TRowPass
   Store(span.Far, H, T, span.FarRising, far);
 }
 
-// The pairs of a span, two groups at a time: both are classified, then
-// their blocks read. Each group's work is one long chain; with two at once
-// the processor overlaps them.
-KNOB_AVX2 inline void Groups(const TFastPlan& P, const TStacked& V, const TFrameConstants& K, const TRowPass& R) {
-  const int lo = R.Span->Lo, hi = R.Span->Hi;
-  int t = lo;
+// The pairs of a span from T on, two groups at a time: both are classified,
+// then their blocks read. Each group's work is one long chain; with two at
+// once the processor overlaps them.
+KNOB_AVX2 inline void Groups(const TFastPlan& P, const TStacked& V, const TFrameConstants& K, const TRowPass& R,
+                             int T) {
+  const int hi = R.Span->Hi;
+  int t = T;
   for (; t + 8 <= hi; t += 16) {
     const int a = GroupStart<8>(t, P.H), b = GroupStart<8>(t + 8, P.H);
     const TGroup first = Classify(P, K, R, a);
@@ -594,6 +594,22 @@ KNOB_AVX2 inline void Groups(const TFastPlan& P, const TStacked& V, const TFrame
     const int a = GroupStart<8>(t, P.H);
     Emit(P, V, R, a, Classify(P, K, R, a));
   }
+}
+
+// The pairs of both spans of a row: a group of each at a time, then the rest
+// of the longer span.
+KNOB_AVX2 inline void BothGroups(const TFastPlan& P, const TStacked& V, const TFrameConstants& K, const TRowPass& A,
+                                 const TRowPass& B) {
+  int ta = A.Span->Lo, tb = B.Span->Lo;
+  for (; ta <= A.Span->Hi && tb <= B.Span->Hi; ta += 8, tb += 8) {
+    const int a = GroupStart<8>(ta, P.H), b = GroupStart<8>(tb, P.H);
+    const TGroup first = Classify(P, K, A, a);
+    const TGroup second = Classify(P, K, B, b);
+    Emit(P, V, A, a, first);
+    Emit(P, V, B, b, second);
+  }
+  if (ta <= A.Span->Hi) Groups(P, V, K, A, ta);
+  if (tb <= B.Span->Hi) Groups(P, V, K, B, tb);
 }
 
 KNOB_AVX2 void Prepare(const TFastPlan& P, const TStacked& V, double C, double S, TFrameConstants& K) {
@@ -678,7 +694,7 @@ KNOB_AVX2 void BuildStacked(const TRenderJob& J, const TFastPlan& P, std::uint64
   }
 }
 
-// The row loop's engine: a span's groups, and runs of fill colour.
+// The row loop's engine: the groups of a row's spans, and runs of fill colour.
 struct TAvx2Engine {
   const TFastPlan& P;
   const TStacked& V;
@@ -695,20 +711,29 @@ struct TAvx2Engine {
     for (int x = 0; x + 8 < Width; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(Row + x), K.Fill);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(Row + Width - 8), K.Fill); // the last eight, overlapping
   }
-  KNOB_AVX2 void Pairs(const TRowSpan& R) const {
+  // The pass over a span's pairs (TRowPass).
+  KNOB_AVX2 void Pass(const TRowSpan& R, TRowPass& Pass) const {
     const TDiagonal& q = P.Diagonals[R.First ? 0 : 1];
-    TRowPass pass; // the ties only where the plan has them: clearing them costs more than the rest
-    pass.G = &K.Diagonals[R.First ? 0 : 1];
-    pass.Span = &R;
-    pass.DC = _mm256_set1_ps(static_cast<float>(R.DC));
-    pass.DS = _mm256_set1_ps(static_cast<float>(R.DS));
-    pass.FixedX = _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DS + q.FixedX.MidHalf) : 0);
-    pass.FixedY = _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DC + q.FixedY.MidHalf) : 0);
-    if (P.AxisFrame) {
-      pass.TiesX = TieRow(q.TiesX, R.D);
-      pass.TiesY = TieRow(q.TiesY, R.D);
+    Pass.G = &K.Diagonals[R.First ? 0 : 1];
+    Pass.Span = &R;
+    Pass.DC = _mm256_set1_ps(static_cast<float>(R.DC));
+    Pass.DS = _mm256_set1_ps(static_cast<float>(R.DS));
+    Pass.FixedX = _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DS + q.FixedX.MidHalf) : 0);
+    Pass.FixedY = _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DC + q.FixedY.MidHalf) : 0);
+    if (P.AxisFrame) { // the ties only where the plan has them: clearing them costs more than the rest
+      Pass.TiesX = TieRow(q.TiesX, R.D);
+      Pass.TiesY = TieRow(q.TiesY, R.D);
     }
-    Groups(P, V, K, pass);
+  }
+  // Both spans of a row at once, either of them empty.
+  KNOB_AVX2 void Row(const TRowSpan& A, const TRowSpan& B) const {
+    TRowPass a, b;
+    const bool hasA = A.Lo <= A.Hi, hasB = B.Lo <= B.Hi;
+    if (hasA) Pass(A, a);
+    if (hasB) Pass(B, b);
+    if (hasA && hasB) BothGroups(P, V, K, a, b);
+    else if (hasA) Groups(P, V, K, a, A.Lo);
+    else if (hasB) Groups(P, V, K, b, B.Lo);
   }
 };
 

@@ -67,15 +67,20 @@ void PrepareAxis(const double (&Offsets)[9], double Tolerance, float (&Above)[9]
 // Sorts nine values in ascending order, without branches (the order changes
 // with every angle): the 25 exchanges of an optimal sorting network.
 void SortNine(std::int64_t (&V)[9]) {
-  static constexpr int pairs[25][2] = {{0, 3}, {1, 7}, {2, 5}, {4, 8}, {0, 7}, {2, 4}, {3, 8}, {5, 6}, {0, 2},
-                                       {1, 3}, {4, 5}, {7, 8}, {1, 4}, {3, 6}, {5, 7}, {0, 1}, {2, 4}, {3, 5},
-                                       {6, 8}, {2, 3}, {4, 5}, {6, 7}, {1, 2}, {3, 4}, {5, 6}};
-  for (const auto& p : pairs) {
-    const std::int64_t a = V[p[0]], b = V[p[1]];
-    V[p[0]] = std::min(a, b);
-    V[p[1]] = std::max(a, b);
-  }
+  std::int64_t v0 = V[0], v1 = V[1], v2 = V[2], v3 = V[3], v4 = V[4], v5 = V[5], v6 = V[6], v7 = V[7], v8 = V[8];
+  const auto exchange = [](std::int64_t& a, std::int64_t& b) {
+    const std::int64_t low = std::min(a, b);
+    b = std::max(a, b);
+    a = low;
+  };
+  exchange(v0, v3), exchange(v1, v7), exchange(v2, v5), exchange(v4, v8), exchange(v0, v7);
+  exchange(v2, v4), exchange(v3, v8), exchange(v5, v6), exchange(v0, v2), exchange(v1, v3);
+  exchange(v4, v5), exchange(v7, v8), exchange(v1, v4), exchange(v3, v6), exchange(v5, v7);
+  exchange(v0, v1), exchange(v2, v4), exchange(v3, v5), exchange(v6, v8), exchange(v2, v3);
+  exchange(v4, v5), exchange(v6, v7), exchange(v1, v2), exchange(v3, v4), exchange(v5, v6);
+  V[0] = v0, V[1] = v1, V[2] = v2, V[3] = v3, V[4] = v4, V[5] = v5, V[6] = v6, V[7] = v7, V[8] = v8;
 }
+
 // The fixed-point thresholds of one axis (see TFixedAxis); the samples of
 // Tied (bit s for sample s) are never counted beyond.
 void PrepareFixedAxis(const double (&Offsets)[9], double Mid, unsigned Tied, TFixedAxis& A) {
@@ -224,15 +229,32 @@ const TFastPlan& PrepareFastPlan(const TRenderJob& F, bool Bordered) {
   // Base positions reach H (|C| + |S|) at most; with 2 to spare they fit 16.16
   // fixed point in 32 bits below 32,000.
   P.FixedPoint = H * (std::fabs(F.C) + std::fabs(F.S)) + 2 < 32000;
+  // Below 2^11, t x C has at most 64 significant bits: the extended product
+  // is exact, and rounding it to double gives the double product. Loops of
+  // one kind each, which compilers vectorise.
+  const int plain = std::min(H, 2047);
+  for (int t = 0; t <= plain; ++t) {
+    tc[t] = t * F.C;
+    ts[t] = t * F.S;
+  }
+  for (int t = plain + 1; t <= H; ++t) {
+    tc[t] = Dbl(Extended(t) * F.C);
+    ts[t] = Dbl(Extended(t) * F.S);
+  }
+  std::fill(tc + H + 1, tc + P.Padded, 0.0);
+  std::fill(ts + H + 1, ts + P.Padded, 0.0);
   for (int t = 0; t < P.Padded; ++t) {
-    // Below 2^11, t x C has at most 64 significant bits: the extended
-    // product is exact, and rounding it to double gives the double product.
-    tc[t] = t > H ? 0.0 : t < 2048 ? t * F.C : Dbl(Extended(t) * F.C);
-    ts[t] = t > H ? 0.0 : t < 2048 ? t * F.S : Dbl(Extended(t) * F.S);
     tcf[t] = static_cast<float>(tc[t]);
     tsf[t] = static_cast<float>(ts[t]);
-    ftc[t] = P.FixedPoint ? Fixed16(tc[t]) : 0;
-    fts[t] = P.FixedPoint ? Fixed16(ts[t]) : 0;
+  }
+  if (P.FixedPoint) {
+    for (int t = 0; t < P.Padded; ++t) {
+      ftc[t] = Fixed16(tc[t]);
+      fts[t] = Fixed16(ts[t]);
+    }
+  } else {
+    std::fill(ftc, ftc + P.Padded, 0);
+    std::fill(fts, fts + P.Padded, 0);
   }
   P.FixedTC = ftc;
   P.FixedTS = fts;

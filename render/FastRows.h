@@ -70,7 +70,9 @@ void FillAround(Engine& E, std::uint32_t* Row, int H, const TRowSpan& Left, cons
 
 // Renders every row of J's frame with Engine, which provides
 //   FillRow(Row, Width): the row's Width pixels take the fill colour;
-//   Pairs(Span): the pixels of the span's pairs, near and far.
+//   Pairs(Span): the pixels of the span's pairs, near and far; or
+//   Row(First, Second): the pixels of both spans of a row, either of them
+//   empty (Lo > Hi), where the engine does them better together.
 // Row by row (d below and above the centre), the pixels outside the spans
 // are filled first, then the spans write the pixels that may read the
 // picture, and any pixels of pairs beyond them that their groups take along.
@@ -117,8 +119,10 @@ template <class Engine> void DriveRows(const TRenderJob& J, const TFastPlan& P, 
       FillAround(E, below, H, spans[1], spans[0]);
       FillAround(E, above, H, spans[0], spans[1]);
     }
-    for (const TRowSpan& r : spans)
-      if (r.Lo <= r.Hi) E.Pairs(r);
+    if constexpr (requires { E.Row(spans[0], spans[1]); }) E.Row(spans[0], spans[1]);
+    else
+      for (const TRowSpan& r : spans)
+        if (r.Lo <= r.Hi) E.Pairs(r);
   }
 }
 

@@ -106,6 +106,10 @@ extern std::uint32_t* SourceRow0; // row 0 of each image and the signed distance
 extern std::int32_t SourceStride; // from row 0 to row 1 (row 0 minus row 1)
 extern std::uint32_t* TargetRow0;
 extern std::int32_t TargetStride;
+// Names the picture as Vorbereitung prepared it last (render/Job.h): nothing
+// changes SourceImage's pixels after the set-up, so every frame until the
+// next set-up has the same picture.
+extern std::uint64_t SourceVersion;
 
 // [k - 1][s]: for a frame pixel of quadrant k, where its sample s lies in the
 // picture relative to the point the pixel maps to. Rebuilt by every DoIt.

@@ -61,10 +61,13 @@ public:
 };
 
 // Frames at each of Angles, one after another, timed one by one with the
-// steady clock over a few passes: per angle the median of the passes, and of
+// steady clock over 15 passes: per angle the median of the passes, and of
 // those the median over the angles and the slowest angle, in microseconds.
+// A pass sweeps all angles, so that a burst of other work on a shared machine
+// slows an angle in one pass and not in most of them: the median of 15 keeps
+// such bursts out of the slowest angle, which the median of a few does not.
 void PerAngleCounters(benchmark::State& State, const std::vector<double>& Angles) {
-  constexpr int passes = 5;
+  constexpr int passes = 15;
   std::vector<std::vector<double>> times(Angles.size());
   for (int pass = 0; pass < passes; ++pass)
     for (std::size_t i = 0; i < Angles.size(); ++i) {

@@ -52,14 +52,14 @@ public:
     // Keeps Wine's server running while the benchmarks start and end programs.
     Persistent = Server->Start({"/usr/bin/wineserver", "-f", "-p"}, WineEnvironment());
     const tk::TColor face = ButtonFace();
-    First = {361, 234, HeadlessScreenAfter({}, face)};
+    First = {knobtest::ClientWidth, knobtest::ClientHeight, HeadlessScreenAfter({}, face)};
     const std::vector<Input> press{{Input::Move, 56, 1}, {Input::Down, 56, 1}};
     std::vector<Input> a = press;
     a.push_back({Input::Move, 92, 20});
     std::vector<Input> b = press;
     b.push_back({Input::Move, 20, 92});
-    AfterA = {361, 234, HeadlessScreenAfter(a, face)};
-    AfterB = {361, 234, HeadlessScreenAfter(b, face)};
+    AfterA = {knobtest::ClientWidth, knobtest::ClientHeight, HeadlessScreenAfter(a, face)};
+    AfterB = {knobtest::ClientWidth, knobtest::ClientHeight, HeadlessScreenAfter(b, face)};
   }
   ~Session() {
     ChildProcess kill({"/usr/bin/wineserver", "-k"}, WineEnvironment());

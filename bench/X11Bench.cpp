@@ -62,10 +62,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto Timeout = 30s;
-constexpr int ScreenWidth = 1024;
-constexpr int ScreenHeight = 768;
-constexpr int ClientWidth = 361;
-constexpr int ClientHeight = 234;
 constexpr int BoxSize = 111;  // the knob's drawing area, at (PaintBoxLeft, PaintBoxTop)
 constexpr int QtWidth = 1000; // the Qt program's window
 constexpr int QtHeight = 234;

@@ -132,11 +132,16 @@ struct TGroupConstants {
   __m256 MidX, MidY;
   __m256 AboveX[9], AboveY[9];
   __m256 BelowX[9], BelowY[9];
-  // The fixed-point thresholds (TFixedAxis), x in the lower half and y in
-  // the upper half: Sure as eight 16-bit lanes each, Next as its table.
+  // The fixed-point thresholds (TFixedAxis): Sure in 16-bit lanes in the
+  // order of pairs (Pairs16), Next as the tables of x in the lower half and
+  // of y in the upper half.
   __m256i Sure[9];
   __m256i NextLow, NextHigh;
   bool SameEnd; // along a grid row the runs beyond on x and on y start at the same end
+  // In a frame a quarter turn from the picture's axes (TAxisTies): the
+  // lanes (in the order of pairs) whose tied samples stand one in each grid
+  // row, and the others.
+  __m256i Spread, Unspread;
 };
 
 struct TFrameConstants {
@@ -146,7 +151,19 @@ struct TFrameConstants {
   __m256i ClampX, ClampY;   // -HalfW - 2 (-HalfH - 2): the lowest block column in the border
   __m256i ClampX1, ClampY1; // HalfW + 1 (HalfH + 1): the highest
   __m256i Centre, StackedWidth;
+  // The same bounds in 16-bit lanes in the order of pairs (Pairs16): Reads
+  // and Half those that read the picture, ClampLow and ClampHigh the
+  // border's; IndexSteps 1 and the stacked width in each 32-bit lane.
+  __m256i Reads, Half, ClampLow, ClampHigh, IndexSteps;
   __m256i Fill;
+};
+
+// One axis's tied samples for a row (TAxisTies): where the tiny term is the
+// row's, the tied bits by the class of each lane's B, as a byte table; else
+// the row's class's limit on t (plus one), Kept and Moved in every lane.
+struct TTieRow {
+  __m256i Table;
+  __m256i Limit, Kept, Moved;
 };
 
 struct TRowPass {
@@ -154,6 +171,7 @@ struct TRowPass {
   const TRowSpan* Span;
   __m256 DC, DS;          // d x C and d x S in floats
   __m256i FixedX, FixedY; // DS + MidHalf and DC + MidHalf in 16.16 fixed point
+  TTieRow TiesX, TiesY;   // where the plan's AxisFrame
 };
 
 // The exact base positions of the group's pixels, by halves of four.
@@ -285,9 +303,9 @@ struct TStacked {
 
 // The weighted sums of one pair's two blocks, [near | far], each as B, G, R,
 // 0 in 32 bits. Near points at the near block, Far two entries before the far
-// block; Weights holds the pair's packed weights as dword K of both halves. A block's four pixels, loaded as
-// top left, bottom left, top right, bottom right, are shuffled to B00 B01
-// B10 B11 G00 ... R11, top bytes last; the weights go in the same order, 0
+// block; Weights holds the pair's packed weights as dword K of both halves.
+// A block's four pixels, loaded as top left, bottom left, top right, bottom
+// right, are shuffled to B00 B01 B10 B11 G00 ... R11, top bytes last; the weights go in the same order, 0
 // for the top bytes, the reflected block's top left pixel taking the bottom
 // right weight, and so on.
 template <int K>
@@ -307,27 +325,32 @@ KNOB_AVX2 inline __m256i PairSums(const std::uint64_t* Near, const std::uint64_t
   return _mm256_madd_epi16(products, _mm256_set1_epi16(1));
 }
 
-// The averages of the eight pairs' blocks: Index the block of quadrant 1 (or
-// 2), Weights its packed weights. Near gets the quadrant 1 (2) pixels, Far
-// the reflected ones, both in lane order.
-KNOB_AVX2 inline void Average(const TStacked& V, __m256i Index, __m256i Weights, __m256i& Near, __m256i& Far) {
+// A classified group of eight pairs: per lane the index of the quadrant 1
+// (or 2) block in the stacked picture, and the packed weights of pairs 0 to
+// 3 in both halves of W0123, of 4 to 7 in W4567.
+struct TGroup {
+  __m256i Index, W0123, W4567;
+};
+
+// The averages of the eight pairs' blocks. Near gets the quadrant 1 (2)
+// pixels, Far the reflected ones, both in lane order.
+KNOB_AVX2 inline void Average(const TStacked& V, const TGroup& G, __m256i& Near, __m256i& Far) {
   // The far block of a pair is loaded from two entries before it (see
-  // PairSums): Mirror - 2 - Index. Both indices are read back one by one.
-  alignas(32) std::int32_t near[8], far[8]; // far may be -1 or -2: entries lie before the picture
-  _mm256_store_si256(reinterpret_cast<__m256i*>(near), Index);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(far),
-                     _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(V.Mirror - 2)), Index));
+  // PairSums): Mirror - 2 - index. The indices are taken lane by lane, and
+  // the far blocks' addresses from them.
+  alignas(32) std::int32_t near[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(near), G.Index);
   const std::uint64_t* const e = V.Entries;
-  const __m256i w0123 = _mm256_permute2x128_si256(Weights, Weights, 0x00);
-  const __m256i w4567 = _mm256_permute2x128_si256(Weights, Weights, 0x11);
-  const __m256i s0 = PairSums<0>(e + near[0], e + far[0], w0123);
-  const __m256i s1 = PairSums<1>(e + near[1], e + far[1], w0123);
-  const __m256i s2 = PairSums<2>(e + near[2], e + far[2], w0123);
-  const __m256i s3 = PairSums<3>(e + near[3], e + far[3], w0123);
-  const __m256i s4 = PairSums<0>(e + near[4], e + far[4], w4567);
-  const __m256i s5 = PairSums<1>(e + near[5], e + far[5], w4567);
-  const __m256i s6 = PairSums<2>(e + near[6], e + far[6], w4567);
-  const __m256i s7 = PairSums<3>(e + near[7], e + far[7], w4567);
+  const std::uint64_t* const mirror = e + (V.Mirror - 2); // may lie before the picture: only ever moved back into it
+  const __m256i w0123 = G.W0123, w4567 = G.W4567;
+  const __m256i s0 = PairSums<0>(e + near[0], mirror - near[0], w0123);
+  const __m256i s1 = PairSums<1>(e + near[1], mirror - near[1], w0123);
+  const __m256i s2 = PairSums<2>(e + near[2], mirror - near[2], w0123);
+  const __m256i s3 = PairSums<3>(e + near[3], mirror - near[3], w0123);
+  const __m256i s4 = PairSums<0>(e + near[4], mirror - near[4], w4567);
+  const __m256i s5 = PairSums<1>(e + near[5], mirror - near[5], w4567);
+  const __m256i s6 = PairSums<2>(e + near[6], mirror - near[6], w4567);
+  const __m256i s7 = PairSums<3>(e + near[7], mirror - near[7], w4567);
   // Sums up to 2295 divided by 9, rounded down: (x * 7282) >> 16 is x / 9
   // for every x up to 2295 (the error x * 3.4e-6 stays below 1/9).
   const __m256i ninth = _mm256_set1_epi16(7282);
@@ -360,11 +383,13 @@ KNOB_AVX2 inline void Store(std::uint32_t* Row, int H, int T, bool Rising, __m25
 
 // The block indices and packed weights of a group from its counts.
 KNOB_AVX2 inline void Finish(const TFrameConstants& K, const TAxis8& X, const TAxis8& Y, __m256i Cx, __m256i Cy,
-                             __m256i Cxy, __m256i& Index, __m256i& Weights) {
+                             __m256i Cxy, TGroup& G) {
   const __m256i lx = _mm256_min_epi32(_mm256_max_epi32(X.Low, K.ClampX), K.ClampX1);
   const __m256i ly = _mm256_min_epi32(_mm256_max_epi32(Y.Low, K.ClampY), K.ClampY1);
-  Index = _mm256_add_epi32(_mm256_add_epi32(K.Centre, _mm256_mullo_epi32(ly, K.StackedWidth)), lx);
-  Weights = PackWeights(Cx, Cy, Cxy);
+  G.Index = _mm256_add_epi32(_mm256_add_epi32(K.Centre, _mm256_mullo_epi32(ly, K.StackedWidth)), lx);
+  const __m256i weights = PackWeights(Cx, Cy, Cxy);
+  G.W0123 = _mm256_permute2x128_si256(weights, weights, 0x00);
+  G.W4567 = _mm256_permute2x128_si256(weights, weights, 0x11);
 }
 
 // Where the samples of pairs t to t + 7 of a row fall, placed in floats and
@@ -372,34 +397,66 @@ KNOB_AVX2 inline void Finish(const TFrameConstants& K, const TAxis8& X, const TA
 // stacked picture and its packed weights. For the groups that the fixed-point
 // counting leaves open, and frames too large for it.
 KNOB_AVX2 __attribute__((noinline)) void ExactClassify(const TFastPlan& P, const TFrameConstants& K, const TRowPass& R,
-                                                       int T, __m256i& Index, __m256i& Weights) {
+                                                       int T, TGroup& G) {
   __m256 fx, fy;
   FloatBases(P, R, T, fx, fy);
   const TAxis8 x = Place(fx, R.G->MidX);
   const TAxis8 y = Place(fy, R.G->MidY);
   const TCounts c = ExactCountsOf(P, K, R, T, x, y);
-  Finish(K, x, y, c.X, c.Y, c.Both, Index, Weights);
-}
-
-// Eight 16.16 fixed-point positions V whose boundary V >> 16 would be 0: the
-// column of 0 reaches from -1 to 1, and those pixels' samples all lie in it.
-// They take the boundary 1 with nothing beyond it, or -1 with everything
-// beyond it, by the side of 0 their middle lies on: V becomes 2^16 or -1.
-KNOB_AVX2 inline __m256i AwayFromZero(__m256i V) {
-  const __m256i zero = _mm256_cmpeq_epi32(_mm256_srai_epi32(V, 16), _mm256_setzero_si256());
-  const __m256i side = _mm256_blendv_epi8(_mm256_set1_epi32(-1), _mm256_set1_epi32(0x10000),
-                                          _mm256_cmpgt_epi32(V, _mm256_set1_epi32(0x7FFF)));
-  return _mm256_blendv_epi8(V, side, zero);
+  Finish(K, x, y, c.X, c.Y, c.Both, G);
 }
 
 // Two times eight 32-bit lanes as sixteen 16-bit lanes, the first eight in
-// the lower half, the others in the upper half; unsigned (values saturate to
-// [0, 2^16)) or signed.
+// the lower half, the others in the upper half (values saturate to [0, 2^16)).
 KNOB_AVX2 inline __m256i Halves16(__m256i Low, __m256i High) {
   return _mm256_permute4x64_epi64(_mm256_packus_epi32(Low, High), 0xD8);
 }
-KNOB_AVX2 inline __m256i SignedHalves16(__m256i Low, __m256i High) {
-  return _mm256_permute4x64_epi64(_mm256_packs_epi32(Low, High), 0xD8);
+
+// The 16-bit halves of eight 16.16 fixed-point x and eight y positions, in
+// the order of pairs: per 128 bits, the four x of its pairs, then their four
+// y. Fractions holds the low halves, Integers the high ones.
+KNOB_AVX2 inline void SplitPairs16(__m256i X, __m256i Y, __m256i& Fractions, __m256i& Integers) {
+  // Per 128 bits: the four low halves, then the four high halves.
+  const __m256i split = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, //
+                                         0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  const __m256i x = _mm256_shuffle_epi8(X, split), y = _mm256_shuffle_epi8(Y, split);
+  Fractions = _mm256_unpacklo_epi64(x, y);
+  Integers = _mm256_unpackhi_epi64(x, y);
+}
+
+// 16-bit lanes in the order of pairs as the lanes of the counting: the eight
+// x in the lower half, the eight y in the upper half.
+KNOB_AVX2 inline __m256i Axes16(__m256i Pairs) { return _mm256_permute4x64_epi64(Pairs, 0xD8); }
+
+// X in the 16-bit lanes of the x of the pairs, Y in those of the y.
+KNOB_AVX2 inline __m256i Pairs16(int X, int Y) {
+  const auto x = static_cast<short>(X), y = static_cast<short>(Y);
+  return _mm256_setr_epi16(x, x, x, x, y, y, y, y, x, x, x, x, y, y, y, y);
+}
+
+KNOB_AVX2 inline TTieRow TieRow(const TAxisTies& A, int D) {
+  TTieRow r;
+  if (A.FromRow) {
+    const __m128i limit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A.Limit));
+    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A.Kept));
+    const __m128i moved = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A.Moved));
+    const __m128i stays = _mm_cmpeq_epi8(_mm_max_epu8(_mm_set1_epi8(static_cast<char>(D)), limit), limit); // d <= limit
+    r.Table = _mm256_broadcastsi128_si256(_mm_blendv_epi8(moved, kept, stays));
+  } else {
+    const int c = ClassOf(D);
+    r.Limit = _mm256_set1_epi32(A.Limit[c] + 1);
+    r.Kept = _mm256_set1_epi32(A.Kept[c]);
+    r.Moved = _mm256_set1_epi32(A.Moved[c]);
+  }
+  return r;
+}
+
+// The tied samples beyond the boundary of pairs t to t + 7, three bits a lane.
+KNOB_AVX2 inline __m256i TiedBits(const TFastPlan& P, const TAxisTies& A, const TTieRow& R, int T) {
+  if (A.FromRow)
+    return _mm256_shuffle_epi8(R.Table, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.LaneClass + T)));
+  const __m256i t = _mm256_add_epi32(_mm256_set1_epi32(T), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  return _mm256_blendv_epi8(R.Moved, R.Kept, _mm256_cmpgt_epi32(R.Limit, t));
 }
 
 // Where the samples of pairs t to t + 7 of a row fall, counted in fixed point
@@ -408,24 +465,31 @@ KNOB_AVX2 inline __m256i SignedHalves16(__m256i Low, __m256i High) {
 // or returns false where some sample of a lane whose block reads the picture
 // lies too close to its boundary to call.
 KNOB_AVX2 inline bool FixedClassify(const TFastPlan& P, const TFrameConstants& K, const TRowPass& R, int T,
-                                    __m256i& Index, __m256i& Weights) {
+                                    TGroup& Group) {
   const TGroupConstants& G = *R.G;
   const __m256i tc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.FixedTC + T));
   const __m256i ts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.FixedTS + T));
   // bx = DS + TC, by = DC - TS for quadrant 1; bx = DS - TC, by = DC + TS for 2.
   const bool first = R.Span->First;
-  const __m256i vx = AwayFromZero(first ? _mm256_add_epi32(R.FixedX, tc) : _mm256_sub_epi32(R.FixedX, tc));
-  const __m256i vy = AwayFromZero(first ? _mm256_sub_epi32(R.FixedY, ts) : _mm256_add_epi32(R.FixedY, ts));
-  const __m256i bx = _mm256_srai_epi32(vx, 16), by = _mm256_srai_epi32(vy, 16);
+  const __m256i ux = first ? _mm256_add_epi32(R.FixedX, tc) : _mm256_sub_epi32(R.FixedX, tc);
+  const __m256i uy = first ? _mm256_sub_epi32(R.FixedY, ts) : _mm256_add_epi32(R.FixedY, ts);
+  // From here on both axes at once, in 16-bit lanes in the order of pairs
+  // (SplitPairs16): the boundaries B (the integer parts) and g, the fractions
+  // less 2^15 (for signed comparisons).
+  __m256i fractions, b;
+  SplitPairs16(ux, uy, fractions, b);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i lx = _mm256_add_epi32(bx, _mm256_cmpgt_epi32(bx, zero)); // B - 1 for B > 0
-  const __m256i ly = _mm256_add_epi32(by, _mm256_cmpgt_epi32(by, zero));
-  const __m256i outX = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsX, lx), _mm256_cmpgt_epi32(lx, K.HalfW));
-  const __m256i outY = _mm256_or_si256(_mm256_cmpgt_epi32(K.ReadsY, ly), _mm256_cmpgt_epi32(ly, K.HalfH));
-  const __m256i out = _mm256_or_si256(outX, outY); // the block lies wholly in the border
-  const __m256i mask = _mm256_set1_epi32(0xFFFF);
+  // Where B is 0, the column of 0 reaches from -1 to 1 and the pixel's
+  // samples all lie in it: B stays 0, g becomes 2^16 - 1 (every sample beyond
+  // the boundary), and the block's lower column is -1.
   const __m256i g =
-      _mm256_xor_si256(Halves16(_mm256_and_si256(vx, mask), _mm256_and_si256(vy, mask)), _mm256_set1_epi16(-0x8000));
+      _mm256_xor_si256(_mm256_or_si256(fractions, _mm256_cmpeq_epi16(b, zero)), _mm256_set1_epi16(-0x8000));
+  // The lower column (row) of the block: B - 1 for B >= 0, B for B < 0 (a
+  // boundary B < 0 belongs to the column below it).
+  const __m256i low = _mm256_sub_epi16(_mm256_add_epi16(b, _mm256_set1_epi16(-1)), _mm256_cmpgt_epi16(zero, b));
+  // Blocks wholly in the border, on either axis: both of a pair's lanes set.
+  const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi16(K.Reads, low), _mm256_cmpgt_epi16(low, K.Half));
+  const __m256i out = _mm256_or_si256(outside, _mm256_shuffle_epi32(outside, 0x4E));
   // Row by row of the 3 x 3 grid: along a row the offsets are monotone, so
   // the samples beyond the boundary are the first or the last ones on each
   // axis, and those beyond on both axes are the shorter run where both runs
@@ -438,68 +502,114 @@ KNOB_AVX2 inline bool FixedClassify(const TFastPlan& P, const TFrameConstants& K
     for (int j = 0; j < 3; ++j) r = _mm256_sub_epi16(r, _mm256_cmpgt_epi16(g, G.Sure[3 * i + j]));
     rows[i] = r;
   }
-  const __m256i count = _mm256_add_epi16(_mm256_add_epi16(rows[0], rows[1]), rows[2]); // [cx | cy]
+  const __m256i counted = _mm256_add_epi16(_mm256_add_epi16(rows[0], rows[1]), rows[2]);
   // Open where g lies above the least low threshold of the samples not
-  // surely beyond: Next[count], read bytewise.
+  // surely beyond: Next[counted], read bytewise from the tables of the x in
+  // the lower half and the y in the upper half (Axes16), off the way of the
+  // counts.
+  const __m256i countedAxes = Axes16(counted);
   const __m256i next = _mm256_or_si256(
-      _mm256_shuffle_epi8(G.NextLow, _mm256_or_si256(count, _mm256_set1_epi16(-0x8000))),
-      _mm256_shuffle_epi8(G.NextHigh, _mm256_or_si256(_mm256_slli_epi16(count, 8), _mm256_set1_epi16(0x80))));
-  const __m256i open = _mm256_cmpgt_epi16(g, next);
-  if (!_mm256_testz_si256(open, _mm256_xor_si256(SignedHalves16(out, out), _mm256_set1_epi32(-1)))) return false;
+      _mm256_shuffle_epi8(G.NextLow, _mm256_or_si256(countedAxes, _mm256_set1_epi16(-0x8000))),
+      _mm256_shuffle_epi8(G.NextHigh, _mm256_or_si256(_mm256_slli_epi16(countedAxes, 8), _mm256_set1_epi16(0x80))));
+  const __m256i open = _mm256_cmpgt_epi16(Axes16(g), next);
+  if (!_mm256_testc_si256(Axes16(out), open)) return false; // some lane open, and not wholly in the border
+  __m256i count = counted;
+  if (P.AxisFrame) {
+    // The tied samples, counted in their grid rows: bit i in grid row i where
+    // they are spread, all three in grid row 0 else.
+    const TDiagonal& q = *G.Q;
+    const __m256i tied = _mm256_packus_epi32(TiedBits(P, q.TiesX, R.TiesX, T), TiedBits(P, q.TiesY, R.TiesY, T));
+    const __m256i bit = _mm256_set1_epi16(1);
+    const __m256i b0 = _mm256_and_si256(tied, bit);
+    const __m256i b1 = _mm256_and_si256(_mm256_srli_epi16(tied, 1), bit);
+    const __m256i b2 = _mm256_and_si256(_mm256_srli_epi16(tied, 2), bit);
+    rows[0] = _mm256_add_epi16(rows[0], _mm256_add_epi16(b0, _mm256_and_si256(_mm256_add_epi16(b1, b2), G.Unspread)));
+    rows[1] = _mm256_add_epi16(rows[1], _mm256_and_si256(b1, G.Spread));
+    rows[2] = _mm256_add_epi16(rows[2], _mm256_and_si256(b2, G.Spread));
+    count = _mm256_add_epi16(_mm256_add_epi16(rows[0], rows[1]), rows[2]);
+  }
   __m256i both = zero;
 #pragma GCC unroll 3
   for (int i = 0; i < 3; ++i) {
-    const __m256i other = _mm256_permute2x128_si256(rows[i], rows[i], 0x01); // [ry | rx]
+    const __m256i other = _mm256_shuffle_epi32(rows[i], 0x4E); // each pair's y lanes for its x lanes, and back
     both = _mm256_add_epi16(
         both, G.SameEnd
                   ? _mm256_min_epi16(rows[i], other)
                   : _mm256_max_epi16(_mm256_sub_epi16(_mm256_add_epi16(rows[i], other), _mm256_set1_epi16(3)), zero));
   }
-  // w00 = 9 - cx - cy + cxy, [w01 | w10] = [cx | cy] - cxy, w11 = cxy; as
-  // bytes w00, w01, w10, w11 of each pair's word.
+  // w00 = 9 - cx - cy + cxy, w01 = cx - cxy (in the x lanes), w10 = cy -
+  // cxy (in the y lanes), w11 = cxy; as bytes w00, w01, w10, w11 of each
+  // pair's word: w00 | w01 << 8 of its x lane, then w10 | w11 << 8 of its y
+  // lane.
   const __m256i w0110 = _mm256_sub_epi16(count, both);
   const __m256i w00 = _mm256_add_epi16(
-      _mm256_sub_epi16(_mm256_set1_epi16(9), _mm256_add_epi16(count, _mm256_permute2x128_si256(count, count, 0x01))),
-      both);
-  const __m256i low = _mm256_or_si256(w00, _mm256_slli_epi16(w0110, 8));   // [w00 | w01 << 8 : -]
-  const __m256i high = _mm256_or_si256(w0110, _mm256_slli_epi16(both, 8)); // [- : w10 | w11 << 8]
-  const __m256i halves = _mm256_permute4x64_epi64(_mm256_blend_epi32(low, high, 0xF0), 0xD8);
-  Weights = _mm256_unpacklo_epi16(halves, _mm256_shuffle_epi32(halves, 0x4E));
-  const __m256i cx = _mm256_min_epi32(_mm256_max_epi32(lx, K.ClampX), K.ClampX1);
-  const __m256i cy = _mm256_min_epi32(_mm256_max_epi32(ly, K.ClampY), K.ClampY1);
-  Index = _mm256_add_epi32(_mm256_add_epi32(K.Centre, _mm256_mullo_epi32(cy, K.StackedWidth)), cx);
+      _mm256_sub_epi16(_mm256_set1_epi16(9), _mm256_add_epi16(count, _mm256_shuffle_epi32(count, 0x4E))), both);
+  const __m256i xBytes = _mm256_or_si256(w00, _mm256_slli_epi16(w0110, 8));
+  const __m256i yBytes = _mm256_or_si256(w0110, _mm256_slli_epi16(both, 8));
+  const __m256i weights = _mm256_unpacklo_epi16(xBytes, _mm256_shuffle_epi32(yBytes, 0x4E)); // pairs 0-3 | 4-7
+  Group.W0123 = _mm256_permute2x128_si256(weights, weights, 0x00);
+  Group.W4567 = _mm256_permute2x128_si256(weights, weights, 0x11);
+  // The index of the block: Centre + column + row x the stacked width, the
+  // column and row clamped to the border, from each pair's two lanes.
+  const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, //
+                                              0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  const __m256i clamped = _mm256_min_epi16(_mm256_max_epi16(low, K.ClampLow), K.ClampHigh);
+  Group.Index = _mm256_add_epi32(K.Centre, _mm256_madd_epi16(_mm256_shuffle_epi8(clamped, interleave), K.IndexSteps));
   return true;
 }
 
 // Where the samples of pairs t to t + 7 of a row fall: per lane the index of
 // the quadrant 1 (or 2) block in the stacked picture and its packed weights.
-KNOB_AVX2 inline void Classify(const TFastPlan& P, const TFrameConstants& K, const TRowPass& R, int T, __m256i& Index,
-                               __m256i& Weights) {
-  if (!P.FixedPoint || !FixedClassify(P, K, R, T, Index, Weights)) ExactClassify(P, K, R, T, Index, Weights);
+KNOB_AVX2 inline TGroup Classify(const TFastPlan& P, const TFrameConstants& K, const TRowPass& R, int T) {
+  TGroup group;
+  if (!P.FixedPoint || !FixedClassify(P, K, R, T, group)) ExactClassify(P, K, R, T, group);
+  return group;
 }
 
 // The pixels of pairs t to t + 7, averaged and stored.
-KNOB_AVX2 inline void Emit(const TFastPlan& P, const TStacked& V, const TRowPass& R, int T, __m256i Index,
-                           __m256i Weights) {
+KNOB_AVX2 inline void Emit(const TFastPlan& P, const TStacked& V, const TRowPass& R, int T, const TGroup& G) {
   __m256i near, far;
-  Average(V, Index, Weights, near, far);
+  Average(V, G, near, far);
   const int H = P.H;
   const TRowSpan& span = *R.Span;
   if (span.Near) Store(span.Near, H, T, span.NearRising, near);
   Store(span.Far, H, T, span.FarRising, far);
 }
 
-// The pairs of a span. A few groups are classified, then their blocks read:
-// the two halves of the work are long chains of their own, and so the
-// processor can overlap those of neighbouring groups.
-KNOB_AVX2 inline void Groups(const TFastPlan& P, const TStacked& V, const TFrameConstants& K, const TRowPass& R) {
-  const int lo = R.Span->Lo, hi = R.Span->Hi;
-  for (int t = lo; t <= hi; t += 8) {
-    const int at = GroupStart<8>(t, P.H);
-    __m256i index, weights;
-    Classify(P, K, R, at, index, weights);
-    Emit(P, V, R, at, index, weights);
+// The pairs of a span from T on, two groups at a time: both are classified,
+// then their blocks read. Each group's work is one long chain; with two at
+// once the processor overlaps them.
+KNOB_AVX2 inline void Groups(const TFastPlan& P, const TStacked& V, const TFrameConstants& K, const TRowPass& R,
+                             int T) {
+  const int hi = R.Span->Hi;
+  int t = T;
+  for (; t + 8 <= hi; t += 16) {
+    const int a = GroupStart<8>(t, P.H), b = GroupStart<8>(t + 8, P.H);
+    const TGroup first = Classify(P, K, R, a);
+    const TGroup second = Classify(P, K, R, b);
+    Emit(P, V, R, a, first);
+    Emit(P, V, R, b, second);
   }
+  if (t <= hi) {
+    const int a = GroupStart<8>(t, P.H);
+    Emit(P, V, R, a, Classify(P, K, R, a));
+  }
+}
+
+// The pairs of both spans of a row: a group of each at a time, then the rest
+// of the longer span.
+KNOB_AVX2 inline void BothGroups(const TFastPlan& P, const TStacked& V, const TFrameConstants& K, const TRowPass& A,
+                                 const TRowPass& B) {
+  int ta = A.Span->Lo, tb = B.Span->Lo;
+  for (; ta <= A.Span->Hi && tb <= B.Span->Hi; ta += 8, tb += 8) {
+    const int a = GroupStart<8>(ta, P.H), b = GroupStart<8>(tb, P.H);
+    const TGroup first = Classify(P, K, A, a);
+    const TGroup second = Classify(P, K, B, b);
+    Emit(P, V, A, a, first);
+    Emit(P, V, B, b, second);
+  }
+  if (ta <= A.Span->Hi) Groups(P, V, K, A, ta);
+  if (tb <= B.Span->Hi) Groups(P, V, K, B, tb);
 }
 
 KNOB_AVX2 void Prepare(const TFastPlan& P, const TStacked& V, double C, double S, TFrameConstants& K) {
@@ -519,12 +629,13 @@ KNOB_AVX2 void Prepare(const TFastPlan& P, const TStacked& V, double C, double S
       g.BelowX[s] = _mm256_set1_ps(q.BelowX[s]);
       g.BelowY[s] = _mm256_set1_ps(q.BelowY[s]);
     }
-    for (int s = 0; s < 9; ++s)
-      g.Sure[s] = _mm256_setr_m128i(_mm_set1_epi16(q.FixedX.Sure[s]), _mm_set1_epi16(q.FixedY.Sure[s]));
+    for (int s = 0; s < 9; ++s) g.Sure[s] = Pairs16(q.FixedX.Sure[s], q.FixedY.Sure[s]);
     g.NextLow = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q.FixedX.NextLow)),
                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.FixedY.NextLow)));
     g.NextHigh = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q.FixedX.NextHigh)),
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.FixedY.NextHigh)));
+    g.Spread = Pairs16(q.TiesX.Spread ? -1 : 0, q.TiesY.Spread ? -1 : 0);
+    g.Unspread = _mm256_xor_si256(g.Spread, _mm256_set1_epi32(-1));
   }
   K.ReadsX = _mm256_set1_epi32(-P.HalfW - 1);
   K.ReadsY = _mm256_set1_epi32(-P.HalfH - 1);
@@ -536,6 +647,11 @@ KNOB_AVX2 void Prepare(const TFastPlan& P, const TStacked& V, double C, double S
   K.ClampY1 = _mm256_set1_epi32(P.HalfH + 1);
   K.Centre = _mm256_set1_epi32(static_cast<int>(V.Centre));
   K.StackedWidth = _mm256_set1_epi32(V.Width);
+  K.Reads = Pairs16(-P.HalfW - 1, -P.HalfH - 1);
+  K.Half = Pairs16(P.HalfW, P.HalfH);
+  K.ClampLow = Pairs16(-P.HalfW - 2, -P.HalfH - 2);
+  K.ClampHigh = Pairs16(P.HalfW + 1, P.HalfH + 1);
+  K.IndexSteps = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(V.Width) << 16 | 1));
   K.Fill = _mm256_set1_epi32(static_cast<int>(P.Fill));
 }
 
@@ -578,7 +694,7 @@ KNOB_AVX2 void BuildStacked(const TRenderJob& J, const TFastPlan& P, std::uint64
   }
 }
 
-// The row loop's engine: a span's groups, and runs of fill colour.
+// The row loop's engine: the groups of a row's spans, and runs of fill colour.
 struct TAvx2Engine {
   const TFastPlan& P;
   const TStacked& V;
@@ -595,15 +711,29 @@ struct TAvx2Engine {
     for (int x = 0; x + 8 < Width; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(Row + x), K.Fill);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(Row + Width - 8), K.Fill); // the last eight, overlapping
   }
-  KNOB_AVX2 void Pairs(const TRowSpan& R) const {
+  // The pass over a span's pairs (TRowPass).
+  KNOB_AVX2 void Pass(const TRowSpan& R, TRowPass& Pass) const {
     const TDiagonal& q = P.Diagonals[R.First ? 0 : 1];
-    const TRowPass pass{&K.Diagonals[R.First ? 0 : 1],
-                        &R,
-                        _mm256_set1_ps(static_cast<float>(R.DC)),
-                        _mm256_set1_ps(static_cast<float>(R.DS)),
-                        _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DS + q.FixedX.MidHalf) : 0),
-                        _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DC + q.FixedY.MidHalf) : 0)};
-    Groups(P, V, K, pass);
+    Pass.G = &K.Diagonals[R.First ? 0 : 1];
+    Pass.Span = &R;
+    Pass.DC = _mm256_set1_ps(static_cast<float>(R.DC));
+    Pass.DS = _mm256_set1_ps(static_cast<float>(R.DS));
+    Pass.FixedX = _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DS + q.FixedX.MidHalf) : 0);
+    Pass.FixedY = _mm256_set1_epi32(P.FixedPoint ? Fixed16(R.DC + q.FixedY.MidHalf) : 0);
+    if (P.AxisFrame) { // the ties only where the plan has them: clearing them costs more than the rest
+      Pass.TiesX = TieRow(q.TiesX, R.D);
+      Pass.TiesY = TieRow(q.TiesY, R.D);
+    }
+  }
+  // Both spans of a row at once, either of them empty.
+  KNOB_AVX2 void Row(const TRowSpan& A, const TRowSpan& B) const {
+    TRowPass a, b;
+    const bool hasA = A.Lo <= A.Hi, hasB = B.Lo <= B.Hi;
+    if (hasA) Pass(A, a);
+    if (hasB) Pass(B, b);
+    if (hasA && hasB) BothGroups(P, V, K, a, b);
+    else if (hasA) Groups(P, V, K, a, A.Lo);
+    else if (hasB) Groups(P, V, K, b, B.Lo);
   }
 };
 
@@ -621,6 +751,10 @@ struct TStackedBuffers {
   std::vector<std::uint32_t> BuiltFrom;
   int BuiltW = -1, BuiltH = -1;
   std::uint32_t BuiltFill = 0;
+  // The job that last found them as they are, when it named its picture.
+  std::uint64_t BuiltVersion = 0;
+  const std::uint32_t* BuiltRow0 = nullptr;
+  std::ptrdiff_t BuiltStride = 0;
   // How far from the centre pixel the farthest picture pixel other than the
   // fill colour lies (negative: none), and the Reach of DriveRows for it and
   // frames of half-side ReachH.
@@ -654,7 +788,8 @@ void RenderAvx2(const TRenderJob& J) {
   const TFastPlan& P = PrepareFastPlan(J, false);
   // A frame that finds the same picture and fill colour reuses the stacked
   // picture and what is known of it: comparing the picture costs less than
-  // interleaving it anew.
+  // interleaving it anew, and a job that names its picture as the last one
+  // did needs no comparing.
   TStackedBuffers& b = StackedBuffers();
   const int w = 2 * P.HalfW + 1;
   const int h = 2 * P.HalfH + 1;
@@ -664,7 +799,9 @@ void RenderAvx2(const TRenderJob& J) {
   v.Mirror = 2 * v.Centre - v.Width - 1;
   const auto rowBytes = static_cast<std::size_t>(w) * 4;
   bool same = b.BuiltW == w && b.BuiltH == h && b.BuiltFill == P.Fill;
-  for (int y = 0; y < h && same; ++y)
+  const bool known = same && J.PictureVersion != 0 && J.PictureVersion == b.BuiltVersion &&
+                     J.SourceRow0 == b.BuiltRow0 && J.SourceStride == b.BuiltStride;
+  for (int y = 0; y < h && same && !known; ++y)
     same = std::memcmp(b.BuiltFrom.data() + static_cast<std::ptrdiff_t>(y) * w, RowOf(J.SourceRow0, J.SourceStride, y),
                        rowBytes) == 0;
   if (!same) {
@@ -682,6 +819,7 @@ void RenderAvx2(const TRenderJob& J) {
     b.BuiltH = h;
     b.BuiltFill = P.Fill;
     b.MaxDistance = MaxDistanceOf(J, P);
+    b.BuiltVersion = 0;
     b.ReachH = -1;
   }
   if (b.ReachH != P.H) {
@@ -689,6 +827,9 @@ void RenderAvx2(const TRenderJob& J) {
     ReachOf(b.MaxDistance, P.H, b.Reach.data());
     b.ReachH = P.H;
   }
+  b.BuiltVersion = J.PictureVersion;
+  b.BuiltRow0 = J.SourceRow0;
+  b.BuiltStride = J.SourceStride;
   v.Entries = b.Entries.data() + 2;
   Render(J, P, v, b.Reach.data());
 }

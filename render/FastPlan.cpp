@@ -21,6 +21,7 @@ struct TBuffers {
   std::vector<float> TSf;
   std::vector<std::int32_t> FixedTC;
   std::vector<std::int32_t> FixedTS;
+  std::vector<std::uint32_t> LaneClass;
   std::vector<std::uint8_t> ExactSums;
   std::vector<std::uint32_t> Bordered;
   TFastPlan Plan;
@@ -66,17 +67,23 @@ void PrepareAxis(const double (&Offsets)[9], double Tolerance, float (&Above)[9]
 // Sorts nine values in ascending order, without branches (the order changes
 // with every angle): the 25 exchanges of an optimal sorting network.
 void SortNine(std::int64_t (&V)[9]) {
-  static constexpr int pairs[25][2] = {{0, 3}, {1, 7}, {2, 5}, {4, 8}, {0, 7}, {2, 4}, {3, 8}, {5, 6}, {0, 2},
-                                       {1, 3}, {4, 5}, {7, 8}, {1, 4}, {3, 6}, {5, 7}, {0, 1}, {2, 4}, {3, 5},
-                                       {6, 8}, {2, 3}, {4, 5}, {6, 7}, {1, 2}, {3, 4}, {5, 6}};
-  for (const auto& p : pairs) {
-    const std::int64_t a = V[p[0]], b = V[p[1]];
-    V[p[0]] = std::min(a, b);
-    V[p[1]] = std::max(a, b);
-  }
+  std::int64_t v0 = V[0], v1 = V[1], v2 = V[2], v3 = V[3], v4 = V[4], v5 = V[5], v6 = V[6], v7 = V[7], v8 = V[8];
+  const auto exchange = [](std::int64_t& a, std::int64_t& b) {
+    const std::int64_t low = std::min(a, b);
+    b = std::max(a, b);
+    a = low;
+  };
+  exchange(v0, v3), exchange(v1, v7), exchange(v2, v5), exchange(v4, v8), exchange(v0, v7);
+  exchange(v2, v4), exchange(v3, v8), exchange(v5, v6), exchange(v0, v2), exchange(v1, v3);
+  exchange(v4, v5), exchange(v7, v8), exchange(v1, v4), exchange(v3, v6), exchange(v5, v7);
+  exchange(v0, v1), exchange(v2, v4), exchange(v3, v5), exchange(v6, v8), exchange(v2, v3);
+  exchange(v4, v5), exchange(v6, v7), exchange(v1, v2), exchange(v3, v4), exchange(v5, v6);
+  V[0] = v0, V[1] = v1, V[2] = v2, V[3] = v3, V[4] = v4, V[5] = v5, V[6] = v6, V[7] = v7, V[8] = v8;
 }
-// The fixed-point thresholds of one axis (see TFixedAxis).
-void PrepareFixedAxis(const double (&Offsets)[9], double Mid, TFixedAxis& A) {
+
+// The fixed-point thresholds of one axis (see TFixedAxis); the samples of
+// Tied (bit s for sample s) are never counted beyond.
+void PrepareFixedAxis(const double (&Offsets)[9], double Mid, unsigned Tied, TFixedAxis& A) {
   constexpr double margin = 1 + 0x1p-8;
   A.MidHalf = Mid + 0.5;
   int high[9], low[9];
@@ -87,7 +94,8 @@ void PrepareFixedAxis(const double (&Offsets)[9], double Mid, TFixedAxis& A) {
     const double up = g + margin, down = g - margin;              // both positive
     high[s] = static_cast<int>(up) + (static_cast<int>(up) < up); // ceil
     low[s] = static_cast<int>(down);                              // floor
-    A.Sure[s] = static_cast<std::int16_t>(high[s] - 1 - 0x8000);
+    if (Tied >> s & 1) high[s] = low[s] = 0x10000;                // beyond g's range: last in rank
+    A.Sure[s] = static_cast<std::int16_t>(std::min(high[s] - 1, 0xFFFF) - 0x8000);
   }
   // Ranked by Ghi (the key's high half), the least Glo from each rank on.
   std::int64_t ranked[9];
@@ -102,7 +110,8 @@ void PrepareFixedAxis(const double (&Offsets)[9], double Mid, TFixedAxis& A) {
   }
 }
 
-void PrepareDiagonal(TDiagonal& P, const TSampleOffset (&Offsets)[9], double Tolerance) {
+void PrepareDiagonal(TDiagonal& P, const TSampleOffset (&Offsets)[9], double Tolerance, unsigned TiedX,
+                     unsigned TiedY) {
   for (int s = 0; s < 9; ++s) {
     P.X[s] = Offsets[s].x;
     P.Y[s] = Offsets[s].y;
@@ -113,8 +122,90 @@ void PrepareDiagonal(TDiagonal& P, const TSampleOffset (&Offsets)[9], double Tol
   P.MidY = (*minY + *maxY) / 2;
   PrepareAxis(P.X, Tolerance, P.AboveX, P.BelowX);
   PrepareAxis(P.Y, Tolerance, P.AboveY, P.BelowY);
-  PrepareFixedAxis(P.X, P.MidX, P.FixedX);
-  PrepareFixedAxis(P.Y, P.MidY, P.FixedY);
+  PrepareFixedAxis(P.X, P.MidX, TiedX, P.FixedX);
+  PrepareFixedAxis(P.Y, P.MidY, TiedY, P.FixedY);
+}
+
+// One axis of one diagonal of a frame whose sine or cosine is exactly +-1:
+// the tied samples and their TAxisTies, or false where the frame is not one
+// TAxisTies cannot describe (the generic counting takes it then).
+bool PrepareAxisTies(const TRenderJob& F, const TFastPlan& P, int Diagonal, bool XAxis, unsigned& Tied, TAxisTies& T) {
+  const int H = P.H;
+  const bool cosineAxis = std::fabs(F.C) == 1.0;
+  // The axis's terms: x sums DS with +TC (quadrant 1) or -TC (quadrant 2), y
+  // sums DC with -TS or +TS. The integer one is the cosine's where the
+  // cosine is +-1, else the sine's.
+  const double* rowTerm = XAxis ? P.TS : P.TC;
+  const double* laneTerm = XAxis ? P.TC : P.TS;
+  const double laneSign = XAxis == (Diagonal == 0) ? 1.0 : -1.0;
+  const bool laneInteger = XAxis == cosineAxis;
+  T.FromRow = laneInteger;
+  const auto tiny = [&](int Coordinate) { return laneInteger ? rowTerm[Coordinate] : laneSign * laneTerm[Coordinate]; };
+  const double integer = laneInteger ? laneSign * laneTerm[1] : rowTerm[1];
+  const int beta = integer > 0 ? 1 : -1;
+  const double e1 = tiny(1);
+  const int eta = e1 > 0 ? 1 : e1 < 0 ? -1 : 0;
+
+  // The tied samples: offsets below 2^-8 (the others lie a third of a pixel
+  // out or more), as the whole of grid row 0 or one in each grid row.
+  double offsets[3];
+  Tied = 0;
+  for (int s = 0; s < 9; ++s) {
+    const double o = XAxis ? F.Offsets[Diagonal][s].x : F.Offsets[Diagonal][s].y;
+    if (std::fabs(o) < 0x1p-8) Tied |= 1u << s;
+  }
+  if (Tied == 0b000000111u) T.Spread = false;
+  else if (Tied == 0b001001001u) T.Spread = true;
+  else return false;
+  for (int i = 0; i < 3; ++i) {
+    offsets[i] = XAxis ? F.Offsets[Diagonal][T.Spread ? 3 * i : i].x : F.Offsets[Diagonal][T.Spread ? 3 * i : i].y;
+    // The offset and the tiny term share their sign, or are 0.
+    if ((offsets[i] > 0 && eta <= 0) || (offsets[i] < 0 && eta >= 0)) return false;
+  }
+
+  // A tiny term of B's own sign (or none) moves the sample away from 0 or
+  // not at all: beyond a boundary above 0, which holds its column, never
+  // beyond one below 0. One of the other sign moves the base position off B,
+  // toward 0, unless it lies within half a double spacing of B (with the
+  // extended sum's double rounding: 1 + 2^-11 of it); on B, a tied sample
+  // stays at B where its offset lies within half a 64-bit unit of B.
+  const bool inward = eta != 0 && eta != beta;
+  const std::uint8_t all = beta > 0 ? 7 : 0;
+  T.Limit[0] = 255;
+  T.Kept[0] = T.Moved[0] = 7; // coordinate 0: every sample in column 0, counted beyond the boundary 0
+  for (int c = 1; c < 16; ++c) {
+    const int k = (c - 1) / 2;
+    const bool power = (c - 1) % 2 == 0;
+    const double half = std::ldexp(1.0, k - 53 - (power ? 1 : 0)) * (1 + 0x1p-11);
+    const double hb = std::ldexp(1.0, k - 64 - (power ? 1 : 0));
+    std::uint8_t stays = 0;
+    for (int i = 0; i < 3; ++i) stays = static_cast<std::uint8_t>(stays | (std::fabs(offsets[i]) <= hb) << i);
+    // |tiny(n)| grows with n: the last n from 0 to H within half a spacing.
+    int limit = 0, beyond = H + 1;
+    while (beyond - limit > 1) {
+      const int middle = (limit + beyond) / 2;
+      (std::fabs(tiny(middle)) <= half ? limit : beyond) = middle;
+    }
+    T.Limit[c] = static_cast<std::uint8_t>(limit);
+    T.Kept[c] = inward ? static_cast<std::uint8_t>(beta > 0 ? stays : 7 & ~stays) : all;
+    T.Moved[c] = inward ? static_cast<std::uint8_t>(beta > 0 ? 0 : 7) : all;
+  }
+  return true;
+}
+
+// Whether the frame's sine or cosine is exactly +-1, with TAxisTies for
+// every axis of both diagonals; Tied gets their tied samples. Frames less
+// than 2 or more than 250 pixels across, and ones that fixed point cannot
+// take, are left to the generic counting.
+bool PrepareTies(const TRenderJob& F, TFastPlan& P, unsigned (&Tied)[2][2]) {
+  if ((std::fabs(F.C) != 1.0 && std::fabs(F.S) != 1.0) || P.H < 1 || P.H > 125 || !P.FixedPoint) return false;
+  for (int q = 0; q < 2; ++q)
+    if (!PrepareAxisTies(F, P, q, true, Tied[q][0], P.Diagonals[q].TiesX) ||
+        !PrepareAxisTies(F, P, q, false, Tied[q][1], P.Diagonals[q].TiesY)) {
+      Tied[0][0] = Tied[0][1] = Tied[1][0] = Tied[1][1] = 0;
+      return false;
+    }
+  return true;
 }
 
 } // namespace
@@ -138,15 +229,32 @@ const TFastPlan& PrepareFastPlan(const TRenderJob& F, bool Bordered) {
   // Base positions reach H (|C| + |S|) at most; with 2 to spare they fit 16.16
   // fixed point in 32 bits below 32,000.
   P.FixedPoint = H * (std::fabs(F.C) + std::fabs(F.S)) + 2 < 32000;
+  // Below 2^11, t x C has at most 64 significant bits: the extended product
+  // is exact, and rounding it to double gives the double product. Loops of
+  // one kind each, which compilers vectorise.
+  const int plain = std::min(H, 2047);
+  for (int t = 0; t <= plain; ++t) {
+    tc[t] = t * F.C;
+    ts[t] = t * F.S;
+  }
+  for (int t = plain + 1; t <= H; ++t) {
+    tc[t] = Dbl(Extended(t) * F.C);
+    ts[t] = Dbl(Extended(t) * F.S);
+  }
+  std::fill(tc + H + 1, tc + P.Padded, 0.0);
+  std::fill(ts + H + 1, ts + P.Padded, 0.0);
   for (int t = 0; t < P.Padded; ++t) {
-    // Below 2^11, t x C has at most 64 significant bits: the extended
-    // product is exact, and rounding it to double gives the double product.
-    tc[t] = t > H ? 0.0 : t < 2048 ? t * F.C : Dbl(Extended(t) * F.C);
-    ts[t] = t > H ? 0.0 : t < 2048 ? t * F.S : Dbl(Extended(t) * F.S);
     tcf[t] = static_cast<float>(tc[t]);
     tsf[t] = static_cast<float>(ts[t]);
-    ftc[t] = P.FixedPoint ? Fixed16(tc[t]) : 0;
-    fts[t] = P.FixedPoint ? Fixed16(ts[t]) : 0;
+  }
+  if (P.FixedPoint) {
+    for (int t = 0; t < P.Padded; ++t) {
+      ftc[t] = Fixed16(tc[t]);
+      fts[t] = Fixed16(ts[t]);
+    }
+  } else {
+    std::fill(ftc, ftc + P.Padded, 0);
+    std::fill(fts, fts + P.Padded, 0);
   }
   P.FixedTC = ftc;
   P.FixedTS = fts;
@@ -193,8 +301,16 @@ const TFastPlan& PrepareFastPlan(const TRenderJob& F, bool Bordered) {
   P.Centre = static_cast<std::ptrdiff_t>(P.HalfH + 2) * P.BorderedWidth + P.HalfW + 2;
   P.Mirror = 2 * P.Centre - P.BorderedWidth - 1;
 
-  PrepareDiagonal(P.Diagonals[0], F.Offsets[0], P.Tolerance);
-  PrepareDiagonal(P.Diagonals[1], F.Offsets[1], P.Tolerance);
+  // The tied samples of a frame a quarter turn from the picture's axes.
+  unsigned tied[2][2] = {};
+  P.AxisFrame = PrepareTies(F, P, tied);
+  PrepareDiagonal(P.Diagonals[0], F.Offsets[0], P.Tolerance, tied[0][0], tied[0][1]);
+  PrepareDiagonal(P.Diagonals[1], F.Offsets[1], P.Tolerance, tied[1][0], tied[1][1]);
+  if (P.AxisFrame) {
+    std::uint32_t* classes = Grown(b.LaneClass, static_cast<std::size_t>(P.Padded));
+    for (int t = 0; t < P.Padded; ++t) classes[t] = 0x80808000u | static_cast<std::uint32_t>(ClassOf(std::min(t, H)));
+    P.LaneClass = classes;
+  }
   return P;
 }
 

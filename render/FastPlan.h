@@ -80,6 +80,42 @@ struct TFixedAxis {
   std::uint8_t NextHigh[16] = {};
 };
 
+// One axis of a diagonal in a frame whose sine or cosine is exactly +-1, a
+// quarter turn from the picture's own axes or at a tiny angle. There every
+// base position on the axis is an integer B (+-t or +-d) plus a tiny term e
+// (d or t times the tiny cosine or sine): the pixel's three samples whose
+// offsets are tiny too lie on the boundary B or a hair beside it, the others
+// a third of a pixel or more away. Whether a tied sample lies beyond B
+// depends only on whether e moves the base position off B (rounded to
+// double, it stays B exactly while |e| keeps within half a double spacing of
+// B, with the extended sum's double rounding) and, where it stays, on whether
+// the sample's own tiny offset stays within half a 64-bit unit of B. Both
+// depend on B's magnitude only by its class (ClassOf): its binade, and
+// whether it is a power of two, where the spacing below it halves.
+struct TAxisTies {
+  // The tiny term is the row's (d x S or d x C; B is +-t), else the lane's.
+  bool FromRow = false;
+  // The tied samples stand one in each grid row (samples 0, 3 and 6: bit i
+  // for grid row i), else all three in grid row 0 (samples 0, 1 and 2).
+  bool Spread = false;
+  // Per class of |B|: the largest coordinate (d where FromRow, else t) whose
+  // tiny term keeps the base position on B, and the tied samples beyond B, as
+  // three bits, where it does (Kept) and where it does not (Moved). Class 0
+  // is B's coordinate 0, where all samples lie in column 0.
+  std::uint8_t Limit[16] = {};
+  std::uint8_t Kept[16] = {};
+  std::uint8_t Moved[16] = {};
+};
+
+// The class of |B| = N in TAxisTies: 0 for 0; else 1 + 2k for N = 2^k, 2 + 2k
+// for 2^k < N < 2^(k + 1). Below 128 it is at most 14.
+inline int ClassOf(int N) {
+  if (N == 0) return 0;
+  int k = 0;
+  while (N >> (k + 1)) ++k;
+  return 1 + 2 * k + ((N & (N - 1)) != 0 ? 1 : 0);
+}
+
 // One diagonal: quadrants 1 and 3 (Diagonals[0]) or 2 and 4 (Diagonals[1]).
 struct TDiagonal {
   // The sample offsets of quadrant 1 (or 2); quadrant 3's (4's) are their
@@ -99,9 +135,13 @@ struct TDiagonal {
   float BelowX[9] = {};
   float AboveY[9] = {};
   float BelowY[9] = {};
-  // For the AVX2 engine, which first places pixels in fixed point.
+  // For the AVX2 engine, which first places pixels in fixed point; in a
+  // frame a quarter turn from the picture's axes (TFastPlan::AxisFrame) the
+  // tied samples leave the fixed-point counting to TiesX and TiesY.
   TFixedAxis FixedX;
   TFixedAxis FixedY;
+  TAxisTies TiesX;
+  TAxisTies TiesY;
 };
 
 struct TFastPlan {
@@ -125,6 +165,11 @@ struct TFastPlan {
   const std::int32_t* FixedTC = nullptr;
   const std::int32_t* FixedTS = nullptr;
   bool FixedPoint = false;
+  // Whether the sine or the cosine is exactly +-1 (TAxisTies), and for t = 0
+  // to Padded - 1 ClassOf(t) in the low byte of a word whose other bytes are
+  // 0x80 (a byte table lookup's index that reads nothing there).
+  bool AxisFrame = false;
+  const std::uint32_t* LaneClass = nullptr;
   // Per row d: whether the base positions' sums need ExtendedSum, or are
   // plain double sums (all operands of the row at most 2^10 apart).
   const std::uint8_t* ExactSums = nullptr;

@@ -47,30 +47,54 @@ struct TRowSpan {
 // its neighbour did, which come out the same.
 template <int Lanes> inline int GroupStart(int T, int H) { return H >= Lanes - 1 ? std::min(T, H - (Lanes - 1)) : T; }
 
+// Fills the pixels First to Last of Row, where First <= Last.
+template <class Engine> void FillRun(Engine& E, std::uint32_t* Row, int First, int Last) {
+  if (First <= Last) E.FillRow(Row + First, Last - First + 1);
+}
+
+// Fills the pixels of a row of 2H + 1 that two spans leave out: Left, the
+// pairs Lo to Hi at columns H - t, and Right, at columns H + t.
+template <class Engine>
+void FillAround(Engine& E, std::uint32_t* Row, int H, const TRowSpan& Left, const TRowSpan& Right) {
+  int next = 0; // the first column not yet filled or written
+  if (Left.Lo <= Left.Hi) {
+    FillRun(E, Row, next, H - Left.Hi - 1);
+    next = H - Left.Lo + 1;
+  }
+  if (Right.Lo <= Right.Hi) {
+    FillRun(E, Row, next, H + Right.Lo - 1);
+    next = H + Right.Hi + 1;
+  }
+  FillRun(E, Row, next, 2 * H);
+}
+
 // Renders every row of J's frame with Engine, which provides
 //   FillRow(Row, Width): the row's Width pixels take the fill colour;
-//   Pairs(Span): the pixels of the span's pairs, near and far.
-// Every row is filled first, then the spans write the pixels that may read
-// the picture. Reach, where given, narrows them further: for row d the last t
-// whose pairs' samples may fall on a picture pixel other than the fill colour
-// (-1: none); ReachOf makes it.
+//   Pairs(Span): the pixels of the span's pairs, near and far; or
+//   Row(First, Second): the pixels of both spans of a row, either of them
+//   empty (Lo > Hi), where the engine does them better together.
+// Row by row (d below and above the centre), the pixels outside the spans
+// are filled first, then the spans write the pixels that may read the
+// picture, and any pixels of pairs beyond them that their groups take along.
+// Reach, where given, narrows the spans further: for row d the last t whose
+// pairs' samples may fall on a picture pixel other than the fill colour (-1:
+// none); ReachOf makes it.
 template <class Engine> void DriveRows(const TRenderJob& J, const TFastPlan& P, Engine& E, const int* Reach = nullptr) {
   const int H = P.H;
-  for (int y = 0; y <= 2 * H; ++y) E.FillRow(RowOf(J.TargetRow0, J.TargetStride, y), 2 * H + 1);
   const bool exact = NearQuarterTurn(J);
   const double invC = InverseOrZero(J.C), invS = InverseOrZero(J.S);
   for (int d = 0; d <= H; ++d) {
-    const int reach = Reach ? Reach[d] : H;
-    if (reach < 0) continue;
     std::uint32_t* below = RowOf(J.TargetRow0, J.TargetStride, H + d);
     std::uint32_t* above = RowOf(J.TargetRow0, J.TargetStride, H - d);
-    TRowSpan r;
-    r.D = d;
-    r.DC = P.TC[d];
-    r.DS = P.TS[d];
-    r.ExactSums = P.ExactSums[d] != 0;
-    r.Exact = exact;
+    const int reach = Reach ? Reach[d] : H;
+    TRowSpan spans[2];
     for (int diagonal = 0; diagonal < 2; ++diagonal) {
+      TRowSpan& r = spans[diagonal];
+      r.D = d;
+      r.DC = P.TC[d];
+      r.DS = P.TS[d];
+      r.ExactSums = P.ExactSums[d] != 0;
+      r.Exact = exact;
       r.First = diagonal == 0;
       r.Near = r.First || d != 0 ? below : nullptr;
       r.NearRising = r.First;
@@ -85,8 +109,20 @@ template <class Engine> void DriveRows(const TRenderJob& J, const TFastPlan& P, 
       Within(r.DC, r.First ? -invS : invS, P.HalfH + 1.95, H, lo, hi);
       r.Lo = lo;
       r.Hi = hi;
-      if (lo <= hi) E.Pairs(r);
     }
+    // Quadrant 1 (diagonal 0's near pixels) rises along the row below and 2
+    // falls; 3 (its far pixels) falls along the row above and 4 rises. The
+    // centre row is one row, where quadrant 2 is left out: filled whole.
+    if (d == 0) {
+      E.FillRow(below, 2 * H + 1);
+    } else {
+      FillAround(E, below, H, spans[1], spans[0]);
+      FillAround(E, above, H, spans[0], spans[1]);
+    }
+    if constexpr (requires { E.Row(spans[0], spans[1]); }) E.Row(spans[0], spans[1]);
+    else
+      for (const TRowSpan& r : spans)
+        if (r.Lo <= r.Hi) E.Pairs(r);
   }
 }
 

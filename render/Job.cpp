@@ -2,6 +2,8 @@
 // the size of the frame a job writes.
 #include "render/Job.h"
 
+#include "render/ExactSums.h"
+
 #include "toolkit/ExtendedMath.h"
 #include "toolkit/Trig.h"
 
@@ -14,25 +16,34 @@ void SetAngle(TRenderJob& Job, double Rad, TSampleGrid& Grid) {
   const double C = Cos(Rad);
 
   // The sample grid: 0, 0.333 and 0.666 pixel outwards on each axis of the
-  // frame, taken into the picture by the inverse turn.
+  // frame, taken into the picture by the inverse turn. The products depend
+  // on i or on j alone: AC[i], AS[i] and BC[j], BS[j].
+  double AC[3], AS[3], BC[3], BS[3];
+  for (int k = 0; k < 3; ++k) {
+    const double step = Dbl(Extended(k) * 0.333); // a for i = k, b for j = k
+    AC[k] = BC[k] = Dbl(Extended(step) * C);
+    AS[k] = BS[k] = Dbl(Extended(step) * S);
+  }
+  // Each offset is Dbl(Extended(a) + b) for doubles a and b, which
+  // ExtendedSum forms in doubles: E - b is E + (-b), and -E - b is (-a) + (-b),
+  // zeros' signs included.
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
-      const double a = Dbl(Extended(i) * 0.333);
-      const double b = Dbl(Extended(j) * 0.333);
-      const double AC = Dbl(Extended(a) * C);
-      const double AS = Dbl(Extended(a) * S);
-      const double BC = Dbl(Extended(b) * C);
-      const double BS = Dbl(Extended(b) * S);
       const int s = 3 * i + j;
-      Grid[0][s] = {Dbl(Extended(BC) + AS), Dbl(Extended(AC) - BS)};
-      Grid[1][s] = {Dbl(Extended(AS) - BC), Dbl(Extended(AC) + BS)};
-      Grid[2][s] = {Dbl(-Extended(BC) - AS), Dbl(Extended(BS) - AC)};
-      Grid[3][s] = {Dbl(Extended(BC) - AS), Dbl(-Extended(BS) - AC)};
+      Grid[0][s] = {ExtendedSum(BC[j], AS[i]), ExtendedSum(AC[i], -BS[j])};
+      Grid[1][s] = {ExtendedSum(AS[i], -BC[j]), ExtendedSum(AC[i], BS[j])};
+      Grid[2][s] = {ExtendedSum(-BC[j], -AS[i]), ExtendedSum(BS[j], -AC[i])};
+      Grid[3][s] = {ExtendedSum(BC[j], -AS[i]), ExtendedSum(-BS[j], -AC[i])};
     }
   }
   Job.S = S;
   Job.C = C;
   Job.Offsets = Grid;
+}
+
+std::uint64_t NewVersion() {
+  static std::uint64_t last = 0; // never reset: a version names one picture for the whole process
+  return ++last;
 }
 
 int FrameSide(int W, int H) {

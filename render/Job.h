@@ -38,7 +38,14 @@ struct TRenderJob {
   std::uint8_t FillRed = 0;
   std::uint8_t FillGreen = 0;
   std::uint8_t FillBlue = 0;
+  // Names the picture's pixels: two jobs with the same version, other than
+  // 0, have the same picture at the same address, pixel for pixel, so that an
+  // engine may keep what it derived from it. 0 promises nothing. NewVersion
+  // gives a version no job had before.
+  std::uint64_t PictureVersion = 0;
 };
+
+std::uint64_t NewVersion();
 
 // Sets Job's angle: the sine and cosine of Rad, and the sample grid of the
 // angle, built into Grid, which the job then refers to. DoIt builds its jobs

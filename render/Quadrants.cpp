@@ -19,5 +19,6 @@ void TForm1::DoIt(double Rad) {
   job.FillRed = FillRed;
   job.FillGreen = FillGreen;
   job.FillBlue = FillBlue;
+  job.PictureVersion = SourceVersion;
   render::Render(job);
 }

@@ -27,6 +27,7 @@ std::int32_t SourceStride = 0;
 std::uint32_t* TargetRow0 = nullptr;
 std::int32_t TargetStride = 0;
 render::TSampleGrid SampleOffsets;
+std::uint64_t SourceVersion = 0;
 
 void ResetRendererState() {
   SourceImage = nullptr;
@@ -36,6 +37,7 @@ void ResetRendererState() {
   HalfSourceW = HalfSourceH = HalfTarget = 0;
   SourceRow0 = TargetRow0 = nullptr;
   SourceStride = TargetStride = 0;
+  SourceVersion = 0;
   for (auto& quadrant : SampleOffsets)
     for (render::TSampleOffset& o : quadrant) o = {};
   render::ResetEngines();
@@ -95,6 +97,7 @@ TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
 
   SourceRow0 = static_cast<std::uint32_t*>(SourceImage->ScanLine(0));
   SourceStride = StrideOf(SourceImage, SourceRow0);
+  SourceVersion = render::NewVersion(); // the picture as prepared now
   TargetRow0 = static_cast<std::uint32_t*>(TargetImage->ScanLine(0));
   TargetStride = StrideOf(TargetImage, TargetRow0);
   return result;

@@ -22,8 +22,6 @@ using knobtest::Input;
 
 namespace {
 
-constexpr double Six = 5e-7;
-
 Input Down(int X, int Y, TMouseButton B = mbLeft) { return {Input::Down, X, Y, B}; }
 Input Move(int X, int Y) { return {Input::Move, X, Y}; }
 Input Up(int X, int Y, TMouseButton B = mbLeft) { return {Input::Up, X, Y, B}; }
@@ -34,10 +32,10 @@ struct State {
 };
 
 void ExpectState(const State& S) {
-  EXPECT_NEAR(StartAngle, S.Start, Six);
-  EXPECT_NEAR(PointerAngle, S.Pointer, Six);
-  EXPECT_NEAR(KnobAngle, S.Knob, Six);
-  EXPECT_NEAR(BaseAngle, S.Base, Six);
+  EXPECT_NEAR(StartAngle, S.Start, knobtest::SixPlaces);
+  EXPECT_NEAR(PointerAngle, S.Pointer, knobtest::SixPlaces);
+  EXPECT_NEAR(KnobAngle, S.Knob, knobtest::SixPlaces);
+  EXPECT_NEAR(BaseAngle, S.Base, knobtest::SixPlaces);
   EXPECT_EQ(Dragging, S.Drag);
 }
 
@@ -46,13 +44,13 @@ void ExpectScreenShowsKnobAngle(const HeadlessProgram& P, const std::string& Nam
   const Image frame = knobtest::Copy(*TargetImage);
   Form1->DoIt(KnobAngle);
   EXPECT_TRUE(knobtest::SameImage(knobtest::Copy(*TargetImage), frame, Name + "-frame"));
-  const Image screen{361, 234, P.Window().Screen};
+  const Image screen{knobtest::ClientWidth, knobtest::ClientHeight, P.Window().Screen};
   EXPECT_TRUE(knobtest::SameImage(knobtest::Crop(frame, 24, 24, 111, 111), knobtest::Crop(screen, 32, 38, 111, 111),
                                   Name + "-screen"));
 }
 
 // Row by row: every state column, and the screen after each accepted move.
-TEST(Drag, WorkedExample) {
+TEST(Drag, TwoDragsAQuarterTurnAndThroughNineOClock) {
   struct Row {
     Input Event;
     bool Accepted;
@@ -112,7 +110,7 @@ TEST(Drag, CentrePressAndCentreMoveChangeNothing) {
   EXPECT_EQ(raised, (std::vector<std::string>{"Invalid floating point operation", "Invalid floating point operation"}));
 }
 
-// Scenarios of the state table, each from a fresh start.
+// Each state of a drag with each kind of event, every case from a fresh start.
 TEST(Drag, StateTable) {
   struct Case {
     const char* Name;
@@ -243,7 +241,7 @@ TEST(Drag, CrossingNineOClock) {
   });
   program.Step(Move(1, 55));
   program.Step([&] {
-    EXPECT_NEAR(KnobAngle - before, -6.268804, Six);
+    EXPECT_NEAR(KnobAngle - before, -6.268804, knobtest::SixPlaces);
     above = knobtest::Copy(*TargetImage);
     Form1->DoIt(KnobAngle + 2 * std::numbers::pi);
     aroundOnce = knobtest::Copy(*TargetImage);
@@ -319,7 +317,8 @@ TEST_P(DragBurst, MergedEndsAsTheHandledInputsAlone) {
   EXPECT_EQ(merged.Base, handled.Base);
   EXPECT_EQ(merged.Drag, handled.Drag);
   EXPECT_EQ(merged.Presents, handled.Presents);
-  EXPECT_TRUE(knobtest::SameImage({361, 234, handled.Screen}, {361, 234, merged.Screen}, c.Name));
+  EXPECT_TRUE(knobtest::SameImage({knobtest::ClientWidth, knobtest::ClientHeight, handled.Screen},
+                                  {knobtest::ClientWidth, knobtest::ClientHeight, merged.Screen}, c.Name));
 
   const Outcome every = RunBursts(c.Before, {c.Burst}, false);
   EXPECT_GT(every.Presents, merged.Presents) << "without merging every move inside the circle renders";

@@ -87,7 +87,8 @@ struct Counts {
 
 // The screen shows the plain renderer's frame at KnobAngle.
 ::testing::AssertionResult ShowsTheReferenceFrame(const HeadlessProgram& P) {
-  const Image screen = knobtest::Crop(Image{361, 234, P.Window().Screen}, 32, 38, 111, 111);
+  const Image screen =
+      knobtest::Crop(Image{knobtest::ClientWidth, knobtest::ClientHeight, P.Window().Screen}, 32, 38, 111, 111);
   render::SelectEngine(render::TEngine::Reference);
   Form1->DoIt(KnobAngle);
   render::SelectEngine(render::TEngine::Auto);

@@ -92,14 +92,15 @@ TEST(Startup, SetsTheKnobValuesAndTheWindow) {
 
     const auto& w = program.Window();
     EXPECT_EQ(w.Params.Caption, "Form1");
-    EXPECT_EQ(w.Params.ClientWidth, 361);
-    EXPECT_EQ(w.Params.ClientHeight, 234);
+    EXPECT_EQ(w.Params.ClientWidth, knobtest::ClientWidth);
+    EXPECT_EQ(w.Params.ClientHeight, knobtest::ClientHeight);
     EXPECT_FALSE(w.Params.Resizable);
     EXPECT_FALSE(w.Params.MinimizeBox);
     EXPECT_FALSE(w.Params.MaximizeBox);
     EXPECT_TRUE(w.Params.TaskBarButton);
     EXPECT_EQ(w.Params.Position, (TPoint{0, 0})); // created where the layout says, then centred
-    EXPECT_EQ(w.Position, (TPoint{(1024 - 361) / 2, (768 - 234) / 2}));
+    EXPECT_EQ(w.Position, (TPoint{(knobtest::ScreenWidth - knobtest::ClientWidth) / 2,
+                                  (knobtest::ScreenHeight - knobtest::ClientHeight) / 2}));
     EXPECT_TRUE(w.Visible);
     EXPECT_TRUE(w.Active);
     ASSERT_TRUE(w.Icon);
@@ -115,10 +116,10 @@ TEST(Startup, ShowsTheFirstFrame) {
   HeadlessProgram program;
   program.Step([&] {
     const auto& w = program.Window();
-    const Image screen{361, 234, w.Screen};
+    const Image screen{knobtest::ClientWidth, knobtest::ClientHeight, w.Screen};
     EXPECT_TRUE(knobtest::SameImage(knobtest::Copy(*SourceImage), knobtest::Crop(screen, 32, 38, 111, 111), "knob"));
-    for (int y = 0; y < 234; ++y)
-      for (int x = 0; x < 361; ++x)
+    for (int y = 0; y < knobtest::ClientHeight; ++y)
+      for (int x = 0; x < knobtest::ClientWidth; ++x)
         if (!(TRect{32, 38, 143, 149}).Contains(x, y)) {
           ASSERT_EQ(screen.At(x, y), ButtonFace) << x << ", " << y;
         }
@@ -134,7 +135,7 @@ TEST(Startup, RepaintShowsTheLastFrameWithoutRendering) {
   HeadlessProgram program;
   Image before;
   program.Step([&] {
-    before = Image{361, 234, program.Window().Screen};
+    before = Image{knobtest::ClientWidth, knobtest::ClientHeight, program.Window().Screen};
     static_cast<std::uint32_t*>(TargetImage->ScanLine(24 + 10))[24 + 20] = 0x123456u;
     program.Platform.PostPaint();
   });
@@ -142,7 +143,8 @@ TEST(Startup, RepaintShowsTheLastFrameWithoutRendering) {
     const auto& w = program.Window();
     Image expected = before;
     expected.At(32 + 20, 38 + 10) = 0x123456u;
-    EXPECT_TRUE(knobtest::SameImage(expected, Image{361, 234, w.Screen}, "repaint"));
+    EXPECT_TRUE(
+        knobtest::SameImage(expected, Image{knobtest::ClientWidth, knobtest::ClientHeight, w.Screen}, "repaint"));
     EXPECT_EQ(static_cast<std::uint32_t*>(TargetImage->ScanLine(24 + 10))[24 + 20], 0x123456u);
     EXPECT_EQ(w.Presents, 3); // one piece: the repaint is double-buffered
     EXPECT_EQ(KnobAngle, 0.0);

@@ -38,11 +38,6 @@ using namespace std::chrono_literals;
 constexpr auto StartTimeout = 60s;
 constexpr auto ShowTimeout = 30s;
 
-constexpr int ScreenWidth = 1024;
-constexpr int ScreenHeight = 768;
-constexpr int ClientWidth = 361;
-constexpr int ClientHeight = 234;
-
 // The root window's colour, which a window shows until it paints: a colour
 // that the knob window never shows.
 constexpr std::uint32_t RootFill = 0xFF00FF;

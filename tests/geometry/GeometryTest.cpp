@@ -1,5 +1,6 @@
 // The pointer geometry for the stored picture: Radius 56, CenterPoint (56, 56).
 #include "app/Unit1.h"
+#include "tests/support/Window.h"
 #include "toolkit/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,7 @@ protected:
   TForm1 Form{nullptr};
 };
 
-constexpr double Six = 5e-7; // the tables give radians to six places
-
-TEST_F(Geometry, WorkedExamples) {
+TEST_F(Geometry, EveryStepsValueAtPositionsRoundTheKnob) {
   struct Case {
     TPoint Pointer;
     int Sector;
@@ -53,7 +52,7 @@ TEST_F(Geometry, WorkedExamples) {
     EXPECT_EQ(PointerRadius, c.PointerRadius);
     EXPECT_EQ(RefPoint, c.Ref);
     EXPECT_EQ(ChordLength, c.Chord);
-    EXPECT_NEAR(result, c.Result, Six);
+    EXPECT_NEAR(result, c.Result, knobtest::SixPlaces);
   }
 }
 
@@ -88,24 +87,24 @@ TEST_F(Geometry, RangeOfTheResults) {
       }
     }
   EXPECT_EQ(inside, 9841);
-  EXPECT_NEAR(low[1].Value, -1.563565, Six);
+  EXPECT_NEAR(low[1].Value, -1.563565, knobtest::SixPlaces);
   EXPECT_EQ(low[1].At, (std::vector<TPoint>{{12, 55}}));
   EXPECT_EQ(high[1].Value, 0.0);
   EXPECT_EQ(high[1].At.size(), 55u); // (56, 1) to (56, 55)
-  EXPECT_NEAR(low[2].Value, 0.018182, Six);
+  EXPECT_NEAR(low[2].Value, 0.018182, knobtest::SixPlaces);
   EXPECT_EQ(low[2].At, (std::vector<TPoint>{{57, 1}}));
-  EXPECT_NEAR(high[2].Value, 1.563565, Six);
+  EXPECT_NEAR(high[2].Value, 1.563565, knobtest::SixPlaces);
   EXPECT_EQ(high[2].At, (std::vector<TPoint>{{100, 55}}));
   EXPECT_EQ(low[3].Value, std::numbers::pi);
   EXPECT_EQ(low[3].At.size(), 55u); // (56, 57) to (56, 111)
-  EXPECT_NEAR(high[3].Value, 4.837717, Six);
+  EXPECT_NEAR(high[3].Value, 4.837717, knobtest::SixPlaces);
   EXPECT_EQ(high[3].At, (std::vector<TPoint>{{52, 56}, {54, 56}}));
   EXPECT_EQ(low[4].Value, std::numbers::pi / 2);
   EXPECT_EQ(low[4].At.size(), 55u); // (57, 56) to (111, 56)
-  EXPECT_NEAR(high[4].Value, 3.134361, Six);
+  EXPECT_NEAR(high[4].Value, 3.134361, knobtest::SixPlaces);
   EXPECT_EQ(high[4].At, (std::vector<TPoint>{{57, 100}}));
-  EXPECT_NEAR(nineLow, 4.188790, Six);
-  EXPECT_NEAR(nineHigh, 4.837717, Six);
+  EXPECT_NEAR(nineLow, 4.188790, knobtest::SixPlaces);
+  EXPECT_NEAR(nineHigh, 4.837717, knobtest::SixPlaces);
   EXPECT_LT(nineLow, 3 * std::numbers::pi / 2);
 }
 
@@ -159,8 +158,8 @@ TEST_F(Geometry, BeyondThe32BitLimit) {
 TEST_F(Geometry, NineOClockJump) {
   const double below = Form.Rechnen(1, 56);
   const double above = Form.Rechnen(1, 55);
-  EXPECT_NEAR(below - above, 6.268804, Six);
-  EXPECT_NEAR(2 * std::numbers::pi - (below - above), 0.014381, Six);
+  EXPECT_NEAR(below - above, 6.268804, knobtest::SixPlaces);
+  EXPECT_NEAR(2 * std::numbers::pi - (below - above), 0.014381, knobtest::SixPlaces);
 }
 
 // The centre has no angle: Rechnen raises and leaves the centre's values.

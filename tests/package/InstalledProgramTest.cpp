@@ -27,9 +27,6 @@ using namespace std::chrono_literals;
 constexpr auto StartTimeout = 60s;
 constexpr auto ShowTimeout = 30s;
 
-constexpr int ClientWidth = 361;
-constexpr int ClientHeight = 234;
-
 std::string Setting(const char* Name) {
   const char* value = std::getenv(Name);
   return value ? value : "";

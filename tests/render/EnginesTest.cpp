@@ -25,9 +25,11 @@
 #include "tests/support/X87.h"
 #include "toolkit/ExtendedMath.h"
 #include "toolkit/Resources.h"
+#include "toolkit/Trig.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -320,6 +322,44 @@ TEST_F(Exactness, RandomAnglesOnARandomPicture) {
 }
 
 #ifdef KNOB_X87
+// The frame's sample grid, each offset a sum of two products rounded to 64
+// bits and then to double, against the same sums in the 80-bit format, bit
+// for bit: the signs of zeros too, at angles whose sine is -0.
+TEST(SampleGrid, TheOffsetsAreTheSumsOfTheirProductsInThe80BitFormat) {
+  using knobtest::X87;
+  std::vector<double> angles = SpecialAngles(1);
+  std::mt19937_64 random(77);
+  for (int i = 0; i < 2000; ++i) angles.push_back(RandomAngle(random));
+  for (double rad : angles) {
+    render::TSampleGrid grid;
+    render::TRenderJob job;
+    render::SetAngle(job, rad, grid);
+    const double S = tk::Sin(rad), C = tk::Cos(rad);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(job.S), std::bit_cast<std::uint64_t>(S));
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(job.C), std::bit_cast<std::uint64_t>(C));
+    double AC[3], AS[3];
+    for (int k = 0; k < 3; ++k) {
+      const double step = Dbl(X87(k) * 0.333);
+      AC[k] = Dbl(X87(step) * C);
+      AS[k] = Dbl(X87(step) * S);
+    }
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const double expected[4][2] = {{Dbl(X87(AC[j]) + AS[i]), Dbl(X87(AC[i]) - AS[j])},
+                                       {Dbl(X87(AS[i]) - AC[j]), Dbl(X87(AC[i]) + AS[j])},
+                                       {Dbl(-X87(AC[j]) - AS[i]), Dbl(X87(AS[j]) - AC[i])},
+                                       {Dbl(X87(AC[j]) - AS[i]), Dbl(-X87(AS[j]) - AC[i])}};
+        for (int q = 0; q < 4; ++q) {
+          const render::TSampleOffset& o = grid[q][3 * i + j];
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(o.x), std::bit_cast<std::uint64_t>(expected[q][0]))
+              << "quadrant " << q + 1 << ", sample " << 3 * i + j << ", at angle " << AngleText(rad);
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(o.y), std::bit_cast<std::uint64_t>(expected[q][1]))
+              << "quadrant " << q + 1 << ", sample " << 3 * i + j << ", at angle " << AngleText(rad);
+        }
+      }
+  }
+}
+
 // The program's plain renderer, in its own Extended, against the same loop in
 // the processor's 80-bit format, the oracle of every test above.
 TEST_F(Exactness, ThePlainRendererMatchesTheLoopInThe80BitFormat) {

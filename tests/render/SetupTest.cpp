@@ -15,7 +15,7 @@ Image Plain(int W, int H, std::uint32_t P = 0x336699u) {
   return Image{W, H, std::vector<std::uint32_t>(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), P)};
 }
 
-TEST_F(Preparation, WorkedSizes) {
+TEST_F(Preparation, SizesOffsetsAndStridesForKnownPictures) {
   struct Case {
     int W, H, T, Half, HalfW, HalfH;
     TPoint Offset;

@@ -2,6 +2,7 @@
 // the user, look at its screen and state.
 #pragma once
 
+#include "tests/support/Window.h"
 #include "toolkit/Types.h"
 #include "toolkit/platform/headless/HeadlessPlatform.h"
 
@@ -11,10 +12,6 @@
 #include <vector>
 
 namespace knobtest {
-
-// The drawing area's top-left corner in the window's client area.
-inline constexpr int PaintBoxLeft = 32;
-inline constexpr int PaintBoxTop = 38;
 
 struct Input {
   // CaptureLost: the window system takes the mouse capture away (no position).

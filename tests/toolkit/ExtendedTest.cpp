@@ -152,6 +152,15 @@ public:
   void FromDouble(double d) {
     if (!Same(Extended(d), FromX87(static_cast<long double>(d)))) Fail("from the double " + Text(Extended(d)));
   }
+  // The knob's angle from a drag: the sum of the angle before it and the
+  // pointer's angle, less the pointer's angle at the press, carried with a
+  // 64-bit significand and rounded to double once (app/Unit1.cpp).
+  void DragSum(double Base, double Pointer, double Start) {
+    const double soft = tk::Dbl(Extended(Base) + Pointer - Start);
+    const double hard = static_cast<double>(static_cast<long double>(Base) + Pointer - Start);
+    if (std::bit_cast<std::uint64_t>(soft) != std::bit_cast<std::uint64_t>(hard))
+      Fail("drag sum " + Text(Extended(Base)) + " + " + Text(Extended(Pointer)) + " - " + Text(Extended(Start)));
+  }
   void FromInteger(std::int64_t n) {
     if (!Same(Extended(n), FromX87(static_cast<long double>(n)))) Fail("from " + std::to_string(n));
   }
@@ -330,6 +339,30 @@ const TRow Rows[] = {
        c.Conversions(r.Make(r.Sign(), Bias + k, m | Top));
      }},
     {"conversions of any value", [](TOperands& r, TChecker& c) { c.Conversions(r.Any()); }},
+    {"the drag sum of random angles", // the knob's angle after many drags, the pointer's angles
+     [](TOperands& r, TChecker& c) {
+       const auto angle = [&](double Range) { return (static_cast<double>(r.Bits() >> 11) * 0x1p-53 * 2 - 1) * Range; };
+       c.DragSum(angle(r.Below(2) != 0 ? 10 : 1e4), angle(5), angle(5));
+     }},
+    {"the drag sum next to a tie", // Base + Pointer a hair from a double midpoint, Start small or cancelling
+     [](TOperands& r, TChecker& c) {
+       const double base = std::ldexp(static_cast<double>((r.Bits() >> 11) | 1), -52 + r.Below(8));
+       const double half = std::ldexp(base, -53); // half a unit of base's last place, about
+       const double pointer =
+           (r.Below(2) != 0 ? half : -half) * (1 + std::ldexp(r.Below(2) != 0 ? 1 : -1, -r.Below(60)));
+       const double start =
+           r.Below(3) == 0 ? pointer : std::ldexp(static_cast<double>(r.Bits() >> 11), -120 - r.Below(20));
+       c.DragSum(base, pointer, r.Below(2) != 0 ? start : -start);
+     }},
+    {"the drag sum with zeros and cancelling angles", // signed zeros, the press's own angle
+     [](TOperands& r, TChecker& c) {
+       const double zeros[] = {0.0, -0.0};
+       const double x = std::bit_cast<double>(r.Bits() >> 2);
+       const double base = r.Below(2) != 0 ? zeros[r.Below(2)] : x;
+       const double pointer = r.Below(2) != 0 ? zeros[r.Below(2)] : (r.Below(2) != 0 ? base : -base);
+       const double start = r.Below(2) != 0 ? zeros[r.Below(2)] : pointer;
+       c.DragSum(base, pointer, start);
+     }},
     {"from doubles and integers",
      [](TOperands& r, TChecker& c) {
        c.FromDouble(std::bit_cast<double>(r.Bits()));

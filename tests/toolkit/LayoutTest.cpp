@@ -36,8 +36,8 @@ TEST_F(Layout, TheStoredLayoutSetsEveryProperty) {
   EXPECT_EQ(form.BorderIcons(), 1u << biSystemMenu);
   EXPECT_EQ(form.BorderStyle(), bsSingle);
   EXPECT_EQ(form.Caption(), "Form1");
-  EXPECT_EQ(form.ClientWidth(), 361);
-  EXPECT_EQ(form.ClientHeight(), 234);
+  EXPECT_EQ(form.ClientWidth(), knobtest::ClientWidth);
+  EXPECT_EQ(form.ClientHeight(), knobtest::ClientHeight);
   EXPECT_EQ(form.Color(), clBtnFace);
   EXPECT_EQ(form.Font.Charset, "DEFAULT_CHARSET");
   EXPECT_EQ(form.Font.Color, clWindowText);

@@ -24,8 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int ClientWidth = 361;
-constexpr int ClientHeight = 234;
 constexpr int Steps = 18; // of 5 degrees, to the quarter turn and as many back
 
 struct Animation {

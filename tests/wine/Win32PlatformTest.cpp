@@ -1,6 +1,7 @@
 // The win32 platform in the test's own process, under Wine on a virtual
 // display: the frame it gives a window, where the window stands, and what
 // becomes of the window messages.
+#include "tests/support/Window.h"
 #include "toolkit/Resources.h"
 #include "toolkit/platform/Platform.h"
 
@@ -58,8 +59,8 @@ protected:
     platform::WindowParams p;
     p.Caption = "Form1";
     p.Position = {0, 0};
-    p.ClientWidth = 361;
-    p.ClientHeight = 234;
+    p.ClientWidth = knobtest::ClientWidth;
+    p.ClientHeight = knobtest::ClientHeight;
     p.TaskBarButton = true;
     Window = System->NewWindow(p, Sink);
     Hwnd = Window->NativeHandle();
@@ -82,8 +83,8 @@ TEST_F(Win32Platform, MakesAHiddenFixedWindowWithTheCloseButtonOnlyAndATaskbarBu
 
   RECT client;
   GetClientRect(Hwnd, &client);
-  EXPECT_EQ(client.right - client.left, 361);
-  EXPECT_EQ(client.bottom - client.top, 234);
+  EXPECT_EQ(client.right - client.left, knobtest::ClientWidth);
+  EXPECT_EQ(client.bottom - client.top, knobtest::ClientHeight);
   RECT frame;
   GetWindowRect(Hwnd, &frame);
   EXPECT_EQ(frame.left, 0);

@@ -34,9 +34,6 @@ using namespace std::chrono_literals;
 constexpr auto StartTimeout = 120s;
 constexpr auto ShowTimeout = 30s;
 
-constexpr int ClientWidth = 361;
-constexpr int ClientHeight = 234;
-
 // Waits until the Wine session of the prefix has ended. Wine keeps one
 // session (its server and desktop process) for every program that starts
 // while it runs, and a session that began without a display can make no

@@ -42,41 +42,11 @@ void RendererTest::Prepare(const Image& Picture, tk::TColor Fill, double Rad) {
   Form.Rotate(SourceImage, Rad, Fill);
 }
 
-void RenderOracle(TForm1& Form, double Rad) {
-#ifdef KNOB_X87
-  (void)Form;
-  render::TRenderJob job; // as DoIt builds its own
-  render::SetAngle(job, Rad, SampleOffsets);
-  job.SourceRow0 = SourceRow0;
-  job.SourceStride = SourceStride;
-  job.HalfSourceW = HalfSourceW;
-  job.HalfSourceH = HalfSourceH;
-  job.TargetRow0 = TargetRow0;
-  job.TargetStride = TargetStride;
-  job.HalfTarget = HalfTarget;
-  job.FillRed = FillRed;
-  job.FillGreen = FillGreen;
-  job.FillBlue = FillBlue;
-  RenderOracle(job);
-#else
-  render::SelectEngine(render::TEngine::Reference);
-  Form.DoIt(Rad);
-#endif
-}
-
 void RenderOracle(const render::TRenderJob& Job) {
 #ifdef KNOB_X87
   render::RenderReferenceWith<X87>(Job);
 #else
   render::RenderReference(Job);
-#endif
-}
-
-bool FastOracle() {
-#ifdef KNOB_X87
-  return true;
-#else
-  return false;
 #endif
 }
 

@@ -28,16 +28,10 @@ protected:
   TForm1 Form{nullptr};
 };
 
-// Renders Rad into TargetImage the plain way, the engines' oracle: on
-// x86-64 the plain renderer's loop in the processor's own 80-bit format
-// (tests/support/X87.h) over the sample grid that DoIt builds, elsewhere the
-// program's plain renderer. Leaves the engine selected that it used.
-void RenderOracle(TForm1& Form, double Rad);
-// The same for a job of the engines' own, whose angle is set: on x86-64 the
-// loop in the 80-bit format, elsewhere the program's plain renderer.
+// Renders a job of the engines' own, whose angle is set, the plain way: the
+// engines' oracle. On x86-64 the plain renderer's loop in the processor's own
+// 80-bit format (tests/support/X87.h), elsewhere the program's plain renderer.
 void RenderOracle(const render::TRenderJob& Job);
-// Whether RenderOracle is the fast one, so that a test can afford many frames.
-bool FastOracle();
 
 // A black 111 x 111 picture with one white pixel U columns right of and V
 // rows below the centre pixel (55, 55).

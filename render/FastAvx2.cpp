@@ -406,12 +406,6 @@ KNOB_AVX2 __attribute__((noinline)) void ExactClassify(const TFastPlan& P, const
   Finish(K, x, y, c.X, c.Y, c.Both, G);
 }
 
-// Two times eight 32-bit lanes as sixteen 16-bit lanes, the first eight in
-// the lower half, the others in the upper half (values saturate to [0, 2^16)).
-KNOB_AVX2 inline __m256i Halves16(__m256i Low, __m256i High) {
-  return _mm256_permute4x64_epi64(_mm256_packus_epi32(Low, High), 0xD8);
-}
-
 // The 16-bit halves of eight 16.16 fixed-point x and eight y positions, in
 // the order of pairs: per 128 bits, the four x of its pairs, then their four
 // y. Fractions holds the low halves, Integers the high ones.

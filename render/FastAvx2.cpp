@@ -138,10 +138,13 @@ struct TGroupConstants {
   __m256i Sure[9];
   __m256i NextLow, NextHigh;
   bool SameEnd; // along a grid row the runs beyond on x and on y start at the same end
-  // In a frame a quarter turn from the picture's axes (TAxisTies): the
-  // lanes (in the order of pairs) whose tied samples stand one in each grid
-  // row, and the others.
+  // In a frame a quarter turn from the picture's axes (TAxisTies) or near
+  // one (TNearTies): the lanes (in the order of pairs) whose tied samples
+  // stand one in each grid row, and the others. Near one: the thresholds of
+  // the tied samples, and the signs of the lanes' fractions (quadrant 1: +x,
+  // -y; quadrant 2: -x, +y).
   __m256i Spread, Unspread;
+  __m256i NearBeyond[3], NearNotBeyond[3], NearSign;
 };
 
 struct TFrameConstants {
@@ -156,6 +159,15 @@ struct TFrameConstants {
   // border's; IndexSteps 1 and the stacked width in each 32-bit lane.
   __m256i Reads, Half, ClampLow, ClampHigh, IndexSteps;
   __m256i Fill;
+  // Near a quarter turn (TNearTies): the 16-bit lane of t = 0 on the axis
+  // whose lane term is tiny, in the order of pairs.
+  __m256i NearLaneZero;
+  // Whether groups are counted in fixed point first: not in a frame near a
+  // quarter turn whose tied samples neither TAxisTies nor TNearTies take
+  // (frames more than about 8,000 pixels across): there nearly every group
+  // has samples closer to an edge than fixed point resolves, and goes
+  // straight to the exact counting.
+  bool FixedFirst;
 };
 
 // One axis's tied samples for a row (TAxisTies): where the tiny term is the
@@ -172,6 +184,13 @@ struct TRowPass {
   __m256 DC, DS;          // d x C and d x S in floats
   __m256i FixedX, FixedY; // DS + MidHalf and DC + MidHalf in 16.16 fixed point
   TTieRow TiesX, TiesY;   // where the plan's AxisFrame
+  // Where its NearAxis (TNearTies): the row's fractions in the order of
+  // pairs, the tables of the lanes' fractions (at d = 0 one axis's decided
+  // values), and the value that decides lane t = 0 of the other axis.
+  __m256i NearRow;
+  const std::int16_t* NearLaneX;
+  const std::int16_t* NearLaneY;
+  __m256i NearLaneZero;
 };
 
 // The exact base positions of the group's pixels, by halves of four.
@@ -476,8 +495,8 @@ KNOB_AVX2 inline bool FixedClassify(const TFastPlan& P, const TFrameConstants& K
   // Where B is 0, the column of 0 reaches from -1 to 1 and the pixel's
   // samples all lie in it: B stays 0, g becomes 2^16 - 1 (every sample beyond
   // the boundary), and the block's lower column is -1.
-  const __m256i g =
-      _mm256_xor_si256(_mm256_or_si256(fractions, _mm256_cmpeq_epi16(b, zero)), _mm256_set1_epi16(-0x8000));
+  const __m256i atZero = _mm256_cmpeq_epi16(b, zero);
+  const __m256i g = _mm256_xor_si256(_mm256_or_si256(fractions, atZero), _mm256_set1_epi16(-0x8000));
   // The lower column (row) of the block: B - 1 for B >= 0, B for B < 0 (a
   // boundary B < 0 belongs to the column below it).
   const __m256i low = _mm256_sub_epi16(_mm256_add_epi16(b, _mm256_set1_epi16(-1)), _mm256_cmpgt_epi16(zero, b));
@@ -505,7 +524,26 @@ KNOB_AVX2 inline bool FixedClassify(const TFastPlan& P, const TFrameConstants& K
   const __m256i next = _mm256_or_si256(
       _mm256_shuffle_epi8(G.NextLow, _mm256_or_si256(countedAxes, _mm256_set1_epi16(-0x8000))),
       _mm256_shuffle_epi8(G.NextHigh, _mm256_or_si256(_mm256_slli_epi16(countedAxes, 8), _mm256_set1_epi16(0x80))));
-  const __m256i open = _mm256_cmpgt_epi16(Axes16(g), next);
+  __m256i open = _mm256_cmpgt_epi16(Axes16(g), next);
+  // Near a quarter turn, the tied samples beyond the boundary, as masks
+  // (TNearTies): q from the row's and the lane's fractions, every sample
+  // beyond where B is 0; open where q lies too near a threshold.
+  __m256i nearBeyond[3];
+  if (P.NearAxis) {
+    const __m128i laneX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(R.NearLaneX + T));
+    const __m128i laneY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(R.NearLaneY + T));
+    const __m256i lane = _mm256_setr_m128i(_mm_unpacklo_epi64(laneX, laneY), _mm_unpackhi_epi64(laneX, laneY));
+    __m256i q = _mm256_add_epi16(R.NearRow, _mm256_sign_epi16(lane, G.NearSign));
+    if (T == 0) q = _mm256_blendv_epi8(q, R.NearLaneZero, K.NearLaneZero);
+    q = _mm256_blendv_epi8(q, _mm256_set1_epi16(0x7FFF), atZero);
+    __m256i sure = _mm256_set1_epi32(-1);
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k) {
+      nearBeyond[k] = _mm256_cmpgt_epi16(q, G.NearBeyond[k]);
+      sure = _mm256_and_si256(sure, _mm256_or_si256(nearBeyond[k], _mm256_cmpgt_epi16(G.NearNotBeyond[k], q)));
+    }
+    open = _mm256_or_si256(open, Axes16(_mm256_xor_si256(sure, _mm256_set1_epi32(-1))));
+  }
   if (!_mm256_testc_si256(Axes16(out), open)) return false; // some lane open, and not wholly in the border
   __m256i count = counted;
   if (P.AxisFrame) {
@@ -520,6 +558,12 @@ KNOB_AVX2 inline bool FixedClassify(const TFastPlan& P, const TFrameConstants& K
     rows[0] = _mm256_add_epi16(rows[0], _mm256_add_epi16(b0, _mm256_and_si256(_mm256_add_epi16(b1, b2), G.Unspread)));
     rows[1] = _mm256_add_epi16(rows[1], _mm256_and_si256(b1, G.Spread));
     rows[2] = _mm256_add_epi16(rows[2], _mm256_and_si256(b2, G.Spread));
+    count = _mm256_add_epi16(_mm256_add_epi16(rows[0], rows[1]), rows[2]);
+  } else if (P.NearAxis) { // likewise, from masks of -1
+    const __m256i b0 = nearBeyond[0], b1 = nearBeyond[1], b2 = nearBeyond[2];
+    rows[0] = _mm256_sub_epi16(rows[0], _mm256_add_epi16(b0, _mm256_and_si256(_mm256_add_epi16(b1, b2), G.Unspread)));
+    rows[1] = _mm256_sub_epi16(rows[1], _mm256_and_si256(b1, G.Spread));
+    rows[2] = _mm256_sub_epi16(rows[2], _mm256_and_si256(b2, G.Spread));
     count = _mm256_add_epi16(_mm256_add_epi16(rows[0], rows[1]), rows[2]);
   }
   __m256i both = zero;
@@ -556,7 +600,7 @@ KNOB_AVX2 inline bool FixedClassify(const TFastPlan& P, const TFrameConstants& K
 // the quadrant 1 (or 2) block in the stacked picture and its packed weights.
 KNOB_AVX2 inline TGroup Classify(const TFastPlan& P, const TFrameConstants& K, const TRowPass& R, int T) {
   TGroup group;
-  if (!P.FixedPoint || !FixedClassify(P, K, R, T, group)) ExactClassify(P, K, R, T, group);
+  if (!K.FixedFirst || !FixedClassify(P, K, R, T, group)) ExactClassify(P, K, R, T, group);
   return group;
 }
 
@@ -628,7 +672,14 @@ KNOB_AVX2 void Prepare(const TFastPlan& P, const TStacked& V, double C, double S
                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.FixedY.NextLow)));
     g.NextHigh = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q.FixedX.NextHigh)),
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.FixedY.NextHigh)));
-    g.Spread = Pairs16(q.TiesX.Spread ? -1 : 0, q.TiesY.Spread ? -1 : 0);
+    const bool spreadX = P.NearAxis ? q.NearX.Spread : q.TiesX.Spread;
+    const bool spreadY = P.NearAxis ? q.NearY.Spread : q.TiesY.Spread;
+    g.Spread = Pairs16(spreadX ? -1 : 0, spreadY ? -1 : 0);
+    for (int k = 0; k < 3; ++k) {
+      g.NearBeyond[k] = Pairs16(q.NearX.Beyond[k], q.NearY.Beyond[k]);
+      g.NearNotBeyond[k] = Pairs16(q.NearX.NotBeyond[k], q.NearY.NotBeyond[k]);
+    }
+    g.NearSign = diagonal == 0 ? Pairs16(1, -1) : Pairs16(-1, 1);
     g.Unspread = _mm256_xor_si256(g.Spread, _mm256_set1_epi32(-1));
   }
   K.ReadsX = _mm256_set1_epi32(-P.HalfW - 1);
@@ -696,6 +747,9 @@ struct TAvx2Engine {
 
   KNOB_AVX2 TAvx2Engine(const TRenderJob& J, const TFastPlan& Plan, const TStacked& Stacked) : P(Plan), V(Stacked) {
     Prepare(P, V, J.C, J.S, K);
+    K.FixedFirst = P.FixedPoint && (P.AxisFrame || P.NearAxis || !NearQuarterTurn(J));
+    K.NearLaneZero = P.NearRowTinyAxis == 0 ? _mm256_setr_epi16(0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+                                            : _mm256_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   }
   KNOB_AVX2 void FillRow(std::uint32_t* Row, int Width) const {
     if (Width < 8) {
@@ -717,6 +771,14 @@ struct TAvx2Engine {
     if (P.AxisFrame) { // the ties only where the plan has them: clearing them costs more than the rest
       Pass.TiesX = TieRow(q.TiesX, R.D);
       Pass.TiesY = TieRow(q.TiesY, R.D);
+    }
+    if (P.NearAxis) {
+      const int diagonal = R.First ? 0 : 1;
+      Pass.NearRow = Pairs16(P.NearRowX[R.D], P.NearRowY[R.D]);
+      const bool zeroRow = R.D == 0;
+      Pass.NearLaneX = zeroRow && P.NearRowTinyAxis == 0 ? P.NearZeroRow[diagonal] : P.NearLaneX;
+      Pass.NearLaneY = zeroRow && P.NearRowTinyAxis == 1 ? P.NearZeroRow[diagonal] : P.NearLaneY;
+      Pass.NearLaneZero = _mm256_set1_epi16(P.NearZeroLane[diagonal][R.D]);
     }
   }
   // Both spans of a row at once, either of them empty.

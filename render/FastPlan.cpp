@@ -1,5 +1,7 @@
 #include "render/FastPlan.h"
 
+#include "render/ExactSums.h"
+
 #include "toolkit/ExtendedMath.h"
 
 #include <algorithm>
@@ -22,6 +24,7 @@ struct TBuffers {
   std::vector<std::int32_t> FixedTC;
   std::vector<std::int32_t> FixedTS;
   std::vector<std::uint32_t> LaneClass;
+  std::vector<std::int16_t> NearRowX, NearRowY, NearLaneX, NearLaneY, NearZeroRow[2], NearZeroLane[2];
   std::vector<std::uint8_t> ExactSums;
   std::vector<std::uint32_t> Bordered;
   TFastPlan Plan;
@@ -208,6 +211,166 @@ bool PrepareTies(const TRenderJob& F, TFastPlan& P, unsigned (&Tied)[2][2]) {
   return true;
 }
 
+// V rounded to an integer, halves to even, for |V| < 2^51: in doubles of
+// magnitude 2^52 to 2^53 the spacing is 1. (Inline, where std::nearbyint
+// is a library call.)
+inline double RoundEven(double V) {
+  constexpr double shift = 0x1.8p52;
+  return (V + shift) - shift;
+}
+
+// The tied samples of one axis of a diagonal near a quarter turn (TNearTies):
+// those with offsets below 2^-8 (the others lie a third of a pixel out or
+// more), as the whole of grid row 0 or one in each grid row, and their
+// thresholds at the scale 2^M; false where they are neither.
+bool PrepareNearAxisTies(const TRenderJob& F, int Diagonal, bool XAxis, double Scale, unsigned& Tied, TNearTies& T) {
+  Tied = 0;
+  for (int s = 0; s < 9; ++s) {
+    const double o = XAxis ? F.Offsets[Diagonal][s].x : F.Offsets[Diagonal][s].y;
+    if (std::fabs(o) < 0x1p-8) Tied |= 1u << s;
+  }
+  if (Tied == 0b000000111u) T.Spread = false;
+  else if (Tied == 0b001001001u) T.Spread = true;
+  else return false;
+  for (int k = 0; k < 3; ++k) {
+    const int s = T.Spread ? 3 * k : k;
+    const double o = XAxis ? F.Offsets[Diagonal][s].x : F.Offsets[Diagonal][s].y;
+    const double at = -o * Scale; // exact: a power of two
+    T.Beyond[k] = static_cast<std::int16_t>(std::floor(at + 1.01));
+    T.NotBeyond[k] = static_cast<std::int16_t>(std::ceil(at - 1.01));
+  }
+  return true;
+}
+
+// The fractions of a table's entries, frac(v) = v - round(v), at the scale
+// Scale and rounded, into To; First to Last of From.
+void NearFractions(const double* From, int First, int Last, double Scale, std::int16_t* To) {
+  for (int i = First; i <= Last; ++i)
+    To[i] = static_cast<std::int16_t>(RoundEven((From[i] - RoundEven(From[i])) * Scale));
+}
+
+// The largest |frac(v)| of From[0] to From[Last].
+double LargestFraction(const double* From, int Last) {
+  double largest = 0;
+  for (int i = 0; i <= Last; ++i) largest = std::max(largest, std::fabs(From[i] - RoundEven(From[i])));
+  return largest;
+}
+
+// Where a tied offset's term is 0 exactly (its row's at d = 0, or its
+// lane's at t = 0) the base b is the other term alone, a hair beside B, and
+// the tied sample at offset 0 lies too near B for the units of TNearTies: a
+// value of q that gives the exact decisions for all three tied samples of
+// base b (Beyond in ExactSums.h), or false where none does.
+bool NearDecision(double b, const double (&Offsets)[3], const TNearTies& T, std::int16_t& Q) {
+  const double B = RoundEven(b);
+  if (B == 0) { // every sample beyond, whatever q (the counting sees to it)
+    Q = 0;
+    return true;
+  }
+  const double Hb = HalfUlp64(B);
+  const bool beyond0 = Beyond(b, Offsets[0], B, Hb);
+  const int q = beyond0 ? T.Beyond[0] + 1 : T.NotBeyond[0] - 1;
+  for (int k = 0; k < 3; ++k) {
+    const bool beyond = k == 0 ? beyond0 : Beyond(b, Offsets[k], B, Hb);
+    if (beyond ? !(q > T.Beyond[k]) : !(q < T.NotBeyond[k])) return false;
+  }
+  Q = static_cast<std::int16_t>(q);
+  return true;
+}
+
+// A frame within 2^-16 of a quarter turn whose sine and cosine are not +-1:
+// the TNearTies of every axis of both diagonals and the plan's tables for
+// them, or false (the generic counting takes the frame then). Tied gets the
+// tied samples.
+bool PrepareNearTies(const TRenderJob& F, TFastPlan& P, TBuffers& B, unsigned (&Tied)[2][2]) {
+  if (!NearQuarterTurn(F) || P.H < 1 || !P.FixedPoint) return false;
+  const int H = P.H;
+  // Per axis the scale: every fraction's sum, and every tied offset, below
+  // 2^14 units, so that sums and thresholds fit 16 bits with room.
+  double scale[2];
+  for (int axis = 0; axis < 2; ++axis) {
+    const double* row = axis == 0 ? P.TS : P.TC; // x sums d x S, y sums d x C
+    const double* lane = axis == 0 ? P.TC : P.TS;
+    double largest = LargestFraction(row, H) + LargestFraction(lane, H);
+    // The lanes' boundaries are the integers next to their base positions
+    // (as the fixed-point counting has them, with its middle of a third of a
+    // pixel) only while every base lies within 1/8 of one: frames of up to
+    // about 8,000 pixels across.
+    if (largest >= 0.125) return false;
+    for (int q = 0; q < 2; ++q)
+      for (int s = 0; s < 9; ++s) {
+        const double o = axis == 0 ? F.Offsets[q][s].x : F.Offsets[q][s].y;
+        if (std::fabs(o) < 0x1p-8) largest = std::max(largest, std::fabs(o));
+      }
+    if (largest == 0) largest = 1;
+    int exponent;
+    std::frexp(largest, &exponent); // largest < 2^exponent
+    scale[axis] = std::ldexp(1.0, 14 - exponent);
+    // The margin of 1.01 units holds the two roundings to whole units and
+    // what the fractions leave out: b's own rounding (at most a double
+    // spacing of b, |b| < 2H + 2) and Hb, together below 2^-8 units.
+    // Frames whose tiny term is far smaller need more (the exact counting
+    // takes them).
+    if (scale[axis] * std::ldexp(1.0, std::ilogb(2.0 * H + 2) - 51) > 0x1p-8) return false;
+  }
+  for (int q = 0; q < 2; ++q)
+    if (!PrepareNearAxisTies(F, q, true, scale[0], Tied[q][0], P.Diagonals[q].NearX) ||
+        !PrepareNearAxisTies(F, q, false, scale[1], Tied[q][1], P.Diagonals[q].NearY)) {
+      Tied[0][0] = Tied[0][1] = Tied[1][0] = Tied[1][1] = 0;
+      return false;
+    }
+  const auto size = static_cast<std::size_t>(P.Padded);
+  std::int16_t* rowX = Grown(B.NearRowX, size);
+  std::int16_t* rowY = Grown(B.NearRowY, size);
+  std::int16_t* laneX = Grown(B.NearLaneX, size);
+  std::int16_t* laneY = Grown(B.NearLaneY, size);
+  NearFractions(P.TS, 0, P.Padded - 1, scale[0], rowX);
+  NearFractions(P.TC, 0, P.Padded - 1, scale[1], rowY);
+  NearFractions(P.TC, 0, P.Padded - 1, scale[0], laneX);
+  NearFractions(P.TS, 0, P.Padded - 1, scale[1], laneY);
+  P.NearRowX = rowX;
+  P.NearRowY = rowY;
+  P.NearLaneX = laneX;
+  P.NearLaneY = laneY;
+
+  // The term that is 0 exactly: on the axis whose row term is tiny (x where
+  // the sine is, y where the cosine is), the row's at d = 0, where b is the
+  // lane's term; on the other axis the lane's at t = 0, where b is the row's.
+  const bool rowTinyX = std::fabs(F.S) < 0x1p-16;
+  P.NearRowTinyAxis = rowTinyX ? 0 : 1;
+  for (int q = 0; q < 2; ++q) {
+    const TDiagonal& d = P.Diagonals[q];
+    // The tied offsets of each axis, in the order of TNearTies.
+    double tiedX[3], tiedY[3];
+    for (int k = 0; k < 3; ++k) {
+      tiedX[k] = F.Offsets[q][d.NearX.Spread ? 3 * k : k].x;
+      tiedY[k] = F.Offsets[q][d.NearY.Spread ? 3 * k : k].y;
+    }
+    // The row-tiny axis at d = 0: bx = +-TC (quadrant 1: +), by = -+TS
+    // (quadrant 1: -); stored with that sign, which the counting applies
+    // again.
+    const bool xRow = rowTinyX;
+    const double* lane = xRow ? P.TC : P.TS;
+    const double sign = (xRow == (q == 0)) ? 1.0 : -1.0;
+    std::int16_t* zeroRow = Grown(B.NearZeroRow[q], size);
+    std::fill(zeroRow, zeroRow + P.Padded, std::int16_t{0});
+    for (int t = 0; t <= H; ++t) {
+      std::int16_t value = 0;
+      if (!NearDecision(sign * lane[t], xRow ? tiedX : tiedY, xRow ? d.NearX : d.NearY, value)) return false;
+      zeroRow[t] = static_cast<std::int16_t>(sign * value);
+    }
+    P.NearZeroRow[q] = zeroRow;
+    // The lane-tiny axis at t = 0: bx = DS, by = DC.
+    const double* row = xRow ? P.TC : P.TS;
+    std::int16_t* zeroLane = Grown(B.NearZeroLane[q], size);
+    std::fill(zeroLane, zeroLane + P.Padded, std::int16_t{0});
+    for (int r = 0; r <= H; ++r)
+      if (!NearDecision(row[r], xRow ? tiedY : tiedX, xRow ? d.NearY : d.NearX, zeroLane[r])) return false;
+    P.NearZeroLane[q] = zeroLane;
+  }
+  return true;
+}
+
 } // namespace
 
 const TFastPlan& PrepareFastPlan(const TRenderJob& F, bool Bordered) {
@@ -304,6 +467,7 @@ const TFastPlan& PrepareFastPlan(const TRenderJob& F, bool Bordered) {
   // The tied samples of a frame a quarter turn from the picture's axes.
   unsigned tied[2][2] = {};
   P.AxisFrame = PrepareTies(F, P, tied);
+  P.NearAxis = !P.AxisFrame && PrepareNearTies(F, P, b, tied);
   PrepareDiagonal(P.Diagonals[0], F.Offsets[0], P.Tolerance, tied[0][0], tied[0][1]);
   PrepareDiagonal(P.Diagonals[1], F.Offsets[1], P.Tolerance, tied[1][0], tied[1][1]);
   if (P.AxisFrame) {

@@ -107,6 +107,25 @@ struct TAxisTies {
   std::uint8_t Moved[16] = {};
 };
 
+// One axis of a diagonal in a frame within 2^-16 of a quarter turn whose
+// sine and cosine are not exactly +-1 (TFastPlan::NearAxis). There too the
+// axis's three samples with tiny offsets lie a hair beside the boundary B,
+// an integer: a base position b is B + e, e = frac(A) + frac(L) for its two
+// terms A (the row's, d x S or d x C) and L (the lane's, +-t x C or +-t x
+// S), frac(v) = v - round(v), within a double spacing of b. The tied sample
+// at offset o lies beyond B exactly where e + o > Hb (B > 0: >= -Hb), Hb
+// half a 64-bit unit at B. In units of 2^-m, with m chosen for the frame so
+// that every e and o is below 2^14 units: q = round(frac(A) 2^m) +
+// round(frac(L) 2^m) lies within 1.01 units of e 2^m, so the sample is
+// surely beyond where q > Beyond (floor(1.01 - o 2^m)), surely not where
+// q < NotBeyond (ceil(-1.01 - o 2^m)), and left to the exact counting in
+// between.
+struct TNearTies {
+  bool Spread = false; // as in TAxisTies: the tied samples one in each grid row, else all in row 0
+  std::int16_t Beyond[3] = {};
+  std::int16_t NotBeyond[3] = {};
+};
+
 // The class of |B| = N in TAxisTies: 0 for 0; else 1 + 2k for N = 2^k, 2 + 2k
 // for 2^k < N < 2^(k + 1). Below 128 it is at most 14.
 inline int ClassOf(int N) {
@@ -142,6 +161,9 @@ struct TDiagonal {
   TFixedAxis FixedY;
   TAxisTies TiesX;
   TAxisTies TiesY;
+  // Likewise in a frame near a quarter turn (TFastPlan::NearAxis).
+  TNearTies NearX;
+  TNearTies NearY;
 };
 
 struct TFastPlan {
@@ -170,6 +192,23 @@ struct TFastPlan {
   // 0x80 (a byte table lookup's index that reads nothing there).
   bool AxisFrame = false;
   const std::uint32_t* LaneClass = nullptr;
+  // Whether the frame lies within 2^-16 of a quarter turn without its sine
+  // or cosine being +-1 (TNearTies); then per row d round(frac(d x S) 2^m)
+  // and round(frac(d x C) 2^m), and per t, up to Padded entries, round(frac(t
+  // x C) 2^m) and round(frac(t x S) 2^m), with each axis's own m.
+  bool NearAxis = false;
+  const std::int16_t* NearRowX = nullptr;
+  const std::int16_t* NearRowY = nullptr;
+  const std::int16_t* NearLaneX = nullptr;
+  const std::int16_t* NearLaneY = nullptr;
+  // Where a term is 0 exactly, the values of q that decide its lanes
+  // (NearDecision): on axis NearRowTinyAxis (0: x, 1: y) at d = 0, per
+  // diagonal and t, times the lane's sign there (quadrant 1: + for x, - for
+  // y; quadrant 2 the other way); on the other axis at t = 0, per diagonal
+  // and d.
+  int NearRowTinyAxis = 0;
+  const std::int16_t* NearZeroRow[2] = {};
+  const std::int16_t* NearZeroLane[2] = {};
   // Per row d: whether the base positions' sums need ExtendedSum, or are
   // plain double sums (all operands of the row at most 2^10 apart).
   const std::uint8_t* ExactSums = nullptr;
@@ -230,6 +269,14 @@ inline void Within(double A, double InvB, double R, int H, int& Lo, int& Hi) {
   if (a > Lo) Lo = a > H ? H + 1 : static_cast<int>(std::ceil(a));
   if (b < Hi) Hi = b < 0 ? -1 : static_cast<int>(b);
 }
+
+// Within 2^-16 of a quarter turn, and at tiny angles, t x C or t x S lies
+// below about 2e-5 for every t of the knob, and most pixels have samples
+// closer to an edge than the float or the fixed-point step resolves: the
+// SSE2 engine decides those in doubles for every group from the start; the
+// AVX2 engine has the samples next to the edges worked out once a frame
+// (TAxisTies, TNearTies).
+inline bool NearQuarterTurn(const TRenderJob& J) { return std::fabs(J.C) < 0x1p-16 || std::fabs(J.S) < 0x1p-16; }
 
 // X in 16.16 fixed point: X 2^16 rounded to an integer (halves away from
 // zero), for |X| < 2^15.

@@ -13,12 +13,6 @@
 
 namespace render {
 
-// Within 2^-16 of a quarter turn, and at tiny angles, t x C or t x S lies
-// below about 2e-5 for every t of the knob, and most pixels have samples
-// closer to an edge than the float tolerance: the SIMD engines decide those
-// in doubles for every group from the start, without the float step first.
-inline bool NearQuarterTurn(const TRenderJob& J) { return std::fabs(J.C) < 0x1p-16 || std::fabs(J.S) < 0x1p-16; }
-
 // The pairs t = Lo to Hi of row d and one diagonal, which may reach the
 // picture; the pixels of the others are filled already. Quadrant 1 rises
 // along the row below (column H + t), 3 falls along the row above (H - t); 2

@@ -77,6 +77,11 @@ std::vector<double> SpecialAngles(int N) {
   for (int k = -8; k <= 8; ++k) AddAround(a, Dbl(Extended(k) * Pi / 2), N);
   for (Extended x : {Pi / 3, -Pi / 3, 5 * Pi / 6, 4 * Pi / 3}) AddAround(a, Dbl(x), N);
   for (double x : {1e6, -3e7, 1e-300, -1e-300, 1e-17, 1e-9, -1e-9, 5e-324}) AddAround(a, x, N > 0 ? 2 : 0);
+  // Within 2^-16 of a quarter turn, where neither the sine nor the cosine is
+  // +-1, down to where one of them rounds to 1.
+  for (int k = -4; k <= 4; ++k)
+    for (double e : {1.4e-5, -7e-6, 3e-6, -1e-6, 1e-7, -3e-8, 1.2e-8})
+      AddAround(a, Dbl(Extended(k) * Pi / 2 + e), N > 0 ? 1 : 0);
   return a;
 }
 

@@ -99,15 +99,17 @@ std::vector<double> BenchmarkAngles() {
 
 // The angles where most samples land on a pixel edge, or a hair beside it:
 // the doubles nearest k pi/2 for k = 0 to 8 and two neighbours on each side,
-// and tiny angles.
+// angles within 2^-16 of them whose sine and cosine are not +-1, and tiny
+// angles.
 std::vector<double> QuarterTurns() {
   std::vector<double> angles;
   for (int k = 0; k <= 8; ++k) {
     const double x = tk::Dbl(tk::Extended(k) * tk::Pi / 2);
-    angles.insert(angles.end(), {std::nextafter(std::nextafter(x, -1e9), -1e9), std::nextafter(x, -1e9), x,
-                                 std::nextafter(x, 1e9), std::nextafter(std::nextafter(x, 1e9), 1e9)});
+    angles.insert(angles.end(),
+                  {std::nextafter(std::nextafter(x, -1e9), -1e9), std::nextafter(x, -1e9), x, std::nextafter(x, 1e9),
+                   std::nextafter(std::nextafter(x, 1e9), 1e9), x + 1e-5, x - 1e-7});
   }
-  angles.insert(angles.end(), {1e-300, 1e-17, 1e-9, -1e-9});
+  angles.insert(angles.end(), {1e-300, 1e-17, 1e-9, -1e-9, 3e-6, -2e-8});
   return angles;
 }
 

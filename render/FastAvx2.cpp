@@ -110,7 +110,6 @@ struct TAxis8 {
   __m256 D;      // distance of the base position from the boundary
   __m256 Beta;   // the boundary
   __m256i Low;   // the lower column (row) of the block
-  __m256i Count; // samples surely beyond the boundary
 };
 
 // One axis of eight pixels from their float base positions.

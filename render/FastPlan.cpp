@@ -1,6 +1,5 @@
 #include "render/FastPlan.h"
 
-#include "render/ExactSums.h"
 
 #include "toolkit/ExtendedMath.h"
 
@@ -257,24 +256,29 @@ double LargestFraction(const double* From, int Last) {
 }
 
 // Where a tied offset's term is 0 exactly (its row's at d = 0, or its
-// lane's at t = 0) the base b is the other term alone, a hair beside B, and
-// the tied sample at offset 0 lies too near B for the units of TNearTies: a
-// value of q that gives the exact decisions for all three tied samples of
-// base b (Beyond in ExactSums.h), or false where none does.
-bool NearDecision(double b, const double (&Offsets)[3], const TNearTies& T, std::int16_t& Q) {
-  const double B = RoundEven(b);
-  if (B == 0) { // every sample beyond, whatever q (the counting sees to it)
-    Q = 0;
-    return true;
+// lane's at t = 0) the base b is the other term alone, B + e with e tiny, and
+// the tied sample at offset 0 lies too near B for the units of TNearTies. It
+// lies beyond B exactly where e > 0, or e = 0 and B > 0 (Beyond in
+// ExactSums.h, o = 0); the other two tied samples, where |e| is below half
+// their offsets, lie on the side that their offsets' signs say. Q[i] gets the
+// value of q that gives those decisions for the base Sign x Bases[i], i = 0
+// to Last (0 where B is 0: every sample beyond, which the counting sees to);
+// false where the offsets or the bases are not so.
+bool NearDecisions(const double* Bases, int Last, double Sign, const double (&Offsets)[3], const TNearTies& T,
+                   std::int16_t* Q) {
+  if (Offsets[0] != 0) return false;
+  const int beyondQ = T.Beyond[0] + 1, notQ = T.NotBeyond[0] - 1;
+  for (int k = 1; k < 3; ++k)
+    for (const int q : {beyondQ, notQ})
+      if (Offsets[k] > 0 ? !(q > T.Beyond[k]) : !(q < T.NotBeyond[k])) return false;
+  const double limit = std::min(std::fabs(Offsets[1]), std::fabs(Offsets[2])) / 2;
+  for (int i = 0; i <= Last; ++i) {
+    const double b = Sign * Bases[i];
+    const double B = RoundEven(b);
+    const double e = b - B; // exact: b lies next to B
+    if (!(std::fabs(e) < limit)) return false;
+    Q[i] = static_cast<std::int16_t>(B == 0 ? 0 : e > 0 || (e == 0 && B > 0) ? beyondQ : notQ);
   }
-  const double Hb = HalfUlp64(B);
-  const bool beyond0 = Beyond(b, Offsets[0], B, Hb);
-  const int q = beyond0 ? T.Beyond[0] + 1 : T.NotBeyond[0] - 1;
-  for (int k = 0; k < 3; ++k) {
-    const bool beyond = k == 0 ? beyond0 : Beyond(b, Offsets[k], B, Hb);
-    if (beyond ? !(q > T.Beyond[k]) : !(q < T.NotBeyond[k])) return false;
-  }
-  Q = static_cast<std::int16_t>(q);
   return true;
 }
 
@@ -354,18 +358,14 @@ bool PrepareNearTies(const TRenderJob& F, TFastPlan& P, TBuffers& B, unsigned (&
     const double sign = (xRow == (q == 0)) ? 1.0 : -1.0;
     std::int16_t* zeroRow = Grown(B.NearZeroRow[q], size);
     std::fill(zeroRow, zeroRow + P.Padded, std::int16_t{0});
-    for (int t = 0; t <= H; ++t) {
-      std::int16_t value = 0;
-      if (!NearDecision(sign * lane[t], xRow ? tiedX : tiedY, xRow ? d.NearX : d.NearY, value)) return false;
-      zeroRow[t] = static_cast<std::int16_t>(sign * value);
-    }
+    if (!NearDecisions(lane, H, sign, xRow ? tiedX : tiedY, xRow ? d.NearX : d.NearY, zeroRow)) return false;
+    for (int t = 0; t <= H; ++t) zeroRow[t] = static_cast<std::int16_t>(sign * zeroRow[t]);
     P.NearZeroRow[q] = zeroRow;
     // The lane-tiny axis at t = 0: bx = DS, by = DC.
     const double* row = xRow ? P.TC : P.TS;
     std::int16_t* zeroLane = Grown(B.NearZeroLane[q], size);
     std::fill(zeroLane, zeroLane + P.Padded, std::int16_t{0});
-    for (int r = 0; r <= H; ++r)
-      if (!NearDecision(row[r], xRow ? tiedY : tiedX, xRow ? d.NearY : d.NearX, zeroLane[r])) return false;
+    if (!NearDecisions(row, H, 1.0, xRow ? tiedY : tiedX, xRow ? d.NearY : d.NearX, zeroLane)) return false;
     P.NearZeroLane[q] = zeroLane;
   }
   return true;

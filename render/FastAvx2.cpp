@@ -107,9 +107,9 @@ KNOB_AVX2 inline __m256 Boundary8(__m256 Mid) {
 
 // One axis of eight pixels placed in floats.
 struct TAxis8 {
-  __m256 D;      // distance of the base position from the boundary
-  __m256 Beta;   // the boundary
-  __m256i Low;   // the lower column (row) of the block
+  __m256 D;    // distance of the base position from the boundary
+  __m256 Beta; // the boundary
+  __m256i Low; // the lower column (row) of the block
 };
 
 // One axis of eight pixels from their float base positions.

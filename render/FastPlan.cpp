@@ -1,6 +1,5 @@
 #include "render/FastPlan.h"
 
-
 #include "toolkit/ExtendedMath.h"
 
 #include <algorithm>

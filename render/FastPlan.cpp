@@ -127,6 +127,24 @@ void PrepareDiagonal(TDiagonal& P, const TSampleOffset (&Offsets)[9], double Tol
   PrepareFixedAxis(P.Y, P.MidY, TiedY, P.FixedY);
 }
 
+// The tied samples of one axis of a diagonal, in a frame at or near a
+// quarter turn: those with offsets below 2^-8 (the others lie a third of a
+// pixel out or more), as the whole of grid row 0 (Spread false) or one in
+// each grid row; Tied gets them (bit s for sample s), Offsets theirs in grid
+// row order (Spread) or in row 0's order. False where they are neither.
+bool FindTiedSamples(const TRenderJob& F, int Diagonal, bool XAxis, unsigned& Tied, bool& Spread,
+                     double (&Offsets)[3]) {
+  const auto offset = [&](int S) { return XAxis ? F.Offsets[Diagonal][S].x : F.Offsets[Diagonal][S].y; };
+  Tied = 0;
+  for (int s = 0; s < 9; ++s)
+    if (std::fabs(offset(s)) < 0x1p-8) Tied |= 1u << s;
+  if (Tied == 0b000000111u) Spread = false;
+  else if (Tied == 0b001001001u) Spread = true;
+  else return false;
+  for (int k = 0; k < 3; ++k) Offsets[k] = offset(Spread ? 3 * k : k);
+  return true;
+}
+
 // One axis of one diagonal of a frame whose sine or cosine is exactly +-1:
 // the tied samples and their TAxisTies, or false where the frame is not one
 // TAxisTies cannot describe (the generic counting takes it then).
@@ -147,22 +165,10 @@ bool PrepareAxisTies(const TRenderJob& F, const TFastPlan& P, int Diagonal, bool
   const double e1 = tiny(1);
   const int eta = e1 > 0 ? 1 : e1 < 0 ? -1 : 0;
 
-  // The tied samples: offsets below 2^-8 (the others lie a third of a pixel
-  // out or more), as the whole of grid row 0 or one in each grid row.
   double offsets[3];
-  Tied = 0;
-  for (int s = 0; s < 9; ++s) {
-    const double o = XAxis ? F.Offsets[Diagonal][s].x : F.Offsets[Diagonal][s].y;
-    if (std::fabs(o) < 0x1p-8) Tied |= 1u << s;
-  }
-  if (Tied == 0b000000111u) T.Spread = false;
-  else if (Tied == 0b001001001u) T.Spread = true;
-  else return false;
-  for (int i = 0; i < 3; ++i) {
-    offsets[i] = XAxis ? F.Offsets[Diagonal][T.Spread ? 3 * i : i].x : F.Offsets[Diagonal][T.Spread ? 3 * i : i].y;
-    // The offset and the tiny term share their sign, or are 0.
+  if (!FindTiedSamples(F, Diagonal, XAxis, Tied, T.Spread, offsets)) return false;
+  for (int i = 0; i < 3; ++i) // the offset and the tiny term share their sign, or are 0
     if ((offsets[i] > 0 && eta <= 0) || (offsets[i] < 0 && eta >= 0)) return false;
-  }
 
   // A tiny term of B's own sign (or none) moves the sample away from 0 or
   // not at all: beyond a boundary above 0, which holds its column, never
@@ -217,23 +223,14 @@ inline double RoundEven(double V) {
   return (V + shift) - shift;
 }
 
-// The tied samples of one axis of a diagonal near a quarter turn (TNearTies):
-// those with offsets below 2^-8 (the others lie a third of a pixel out or
-// more), as the whole of grid row 0 or one in each grid row, and their
-// thresholds at the scale 2^M; false where they are neither.
-bool PrepareNearAxisTies(const TRenderJob& F, int Diagonal, bool XAxis, double Scale, unsigned& Tied, TNearTies& T) {
-  Tied = 0;
-  for (int s = 0; s < 9; ++s) {
-    const double o = XAxis ? F.Offsets[Diagonal][s].x : F.Offsets[Diagonal][s].y;
-    if (std::fabs(o) < 0x1p-8) Tied |= 1u << s;
-  }
-  if (Tied == 0b000000111u) T.Spread = false;
-  else if (Tied == 0b001001001u) T.Spread = true;
-  else return false;
+// The tied samples of one axis of a diagonal near a quarter turn
+// (TNearTies, FindTiedSamples) and their thresholds at the scale Scale, into
+// T and Offsets.
+bool PrepareNearAxisTies(const TRenderJob& F, int Diagonal, bool XAxis, double Scale, unsigned& Tied, TNearTies& T,
+                         double (&Offsets)[3]) {
+  if (!FindTiedSamples(F, Diagonal, XAxis, Tied, T.Spread, Offsets)) return false;
   for (int k = 0; k < 3; ++k) {
-    const int s = T.Spread ? 3 * k : k;
-    const double o = XAxis ? F.Offsets[Diagonal][s].x : F.Offsets[Diagonal][s].y;
-    const double at = -o * Scale; // exact: a power of two
+    const double at = -Offsets[k] * Scale; // exact: a power of two
     T.Beyond[k] = static_cast<std::int16_t>(std::floor(at + 1.01));
     T.NotBeyond[k] = static_cast<std::int16_t>(std::ceil(at - 1.01));
   }
@@ -316,9 +313,10 @@ bool PrepareNearTies(const TRenderJob& F, TFastPlan& P, TBuffers& B, unsigned (&
     // takes them).
     if (scale[axis] * std::ldexp(1.0, std::ilogb(2.0 * H + 2) - 51) > 0x1p-8) return false;
   }
+  double tied[2][2][3]; // per diagonal and axis the tied offsets
   for (int q = 0; q < 2; ++q)
-    if (!PrepareNearAxisTies(F, q, true, scale[0], Tied[q][0], P.Diagonals[q].NearX) ||
-        !PrepareNearAxisTies(F, q, false, scale[1], Tied[q][1], P.Diagonals[q].NearY)) {
+    if (!PrepareNearAxisTies(F, q, true, scale[0], Tied[q][0], P.Diagonals[q].NearX, tied[q][0]) ||
+        !PrepareNearAxisTies(F, q, false, scale[1], Tied[q][1], P.Diagonals[q].NearY, tied[q][1])) {
       Tied[0][0] = Tied[0][1] = Tied[1][0] = Tied[1][1] = 0;
       return false;
     }
@@ -343,12 +341,8 @@ bool PrepareNearTies(const TRenderJob& F, TFastPlan& P, TBuffers& B, unsigned (&
   P.NearRowTinyAxis = rowTinyX ? 0 : 1;
   for (int q = 0; q < 2; ++q) {
     const TDiagonal& d = P.Diagonals[q];
-    // The tied offsets of each axis, in the order of TNearTies.
-    double tiedX[3], tiedY[3];
-    for (int k = 0; k < 3; ++k) {
-      tiedX[k] = F.Offsets[q][d.NearX.Spread ? 3 * k : k].x;
-      tiedY[k] = F.Offsets[q][d.NearY.Spread ? 3 * k : k].y;
-    }
+    const double(&tiedX)[3] = tied[q][0];
+    const double(&tiedY)[3] = tied[q][1];
     // The row-tiny axis at d = 0: bx = +-TC (quadrant 1: +), by = -+TS
     // (quadrant 1: -); stored with that sign, which the counting applies
     // again.

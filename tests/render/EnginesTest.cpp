@@ -366,9 +366,11 @@ TEST(SampleGrid, TheOffsetsAreTheSumsOfTheirProductsInThe80BitFormat) {
 }
 
 // The program's plain renderer, in its own Extended, against the same loop in
-// the processor's 80-bit format, the oracle of every test above.
+// the processor's 80-bit format, the oracle of every test above. A frame of
+// it takes a quarter of a second in the unoptimized build with the
+// sanitizers: there, the special angles without their neighbours.
 TEST_F(Exactness, ThePlainRendererMatchesTheLoopInThe80BitFormat) {
-  std::vector<double> angles = SpecialAngles(1);
+  std::vector<double> angles = SpecialAngles(Sample ? 0 : 1);
   std::mt19937_64 random(4242);
   for (int i = 0; i < (Sample ? 20 : 200); ++i) angles.push_back(RandomAngle(random));
   const TEngine reference[] = {TEngine::Reference};

@@ -262,14 +262,18 @@ protected:
 };
 
 // 10,000 pointer moves in a burst during a drag, ten turns round the knob on
-// a spiral, so that the last position comes up no earlier; twice. The
+// a spiral, so that the last position comes up no earlier; three times. The
 // program works through them and comes to show the frame for the last
-// position, and the second burst leaves its memory where the first did.
+// position. The moves that wait to be handled take memory in the queues on
+// their way (Xlib's, SDL's), kept for reuse; how many wait depends on how
+// busy the machine is. So the first burst comes while the program is
+// stopped, all 10,000 waiting at once, as many as a burst can leave; the
+// two after it, handled as they come, leave the memory where it was.
 TEST_F(KnobWindowMemory, KeepsUpWithABurstOfMovesAndItsMemoryStaysFlat) {
   constexpr int Moves = 10'000;
   std::vector<Input> drag{{Input::Move, 56, 1}, {Input::Down, 56, 1}};
   Perform(drag);
-  const auto burst = [&](double Turns, double FromRadius, double ToRadius) {
+  const auto burst = [&](double Turns, double FromRadius, double ToRadius, bool Stopped) {
     std::vector<std::pair<int, int>> points;
     for (int i = 1; i <= Moves; ++i) {
       const double a = Turns * 2 * std::numbers::pi * i / Moves;
@@ -277,7 +281,13 @@ TEST_F(KnobWindowMemory, KeepsUpWithABurstOfMovesAndItsMemoryStaysFlat) {
       points.emplace_back(PaintBoxLeft + 56 + static_cast<int>(std::lround(r * std::sin(a))),
                           PaintBoxTop + 56 - static_cast<int>(std::lround(r * std::cos(a))));
     }
-    X->MovePointerThrough(Window, points);
+    if (Stopped) {
+      EXPECT_EQ(kill(Program->Pid(), SIGSTOP), 0);
+    }
+    X->MovePointerThrough(Window, points); // returns once the server has made every move
+    if (Stopped) {
+      EXPECT_EQ(kill(Program->Pid(), SIGCONT), 0);
+    }
     std::vector<Input> last = drag;
     last.push_back({Input::Move, points.back().first - PaintBoxLeft, points.back().second - PaintBoxTop});
     const Image expected = HeadlessPicture(last);
@@ -285,10 +295,11 @@ TEST_F(KnobWindowMemory, KeepsUpWithABurstOfMovesAndItsMemoryStaysFlat) {
         << "the frame for the last of " << Moves << " moves";
     return ResidentKilobytes(Program->Pid());
   };
-  const long first = burst(10.3, 12, 52);
-  const long second = burst(-9.6, 52, 14);
+  const long first = burst(10.3, 12, 52, true);
+  burst(-9.6, 52, 14, false);
+  const long third = burst(8.7, 14, 50, false);
   ASSERT_GT(first, 0) << "no VmRSS for the program";
-  EXPECT_LT(second - first, 4096) << "resident memory grew from " << first << " kB to " << second << " kB";
+  EXPECT_LT(third - first, 2048) << "resident memory grew from " << first << " kB to " << third << " kB";
 }
 
 // --- bursts ---------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "app/Program.h"
 #include "app/Unit1.h"
 #include "bench/Angles.h"
+#include "bench/peers/Knob.h"
 #include "render/Engines.h"
 #include "toolkit/ExtendedMath.h"
 #include "toolkit/Forms.h"
@@ -29,6 +30,12 @@
 namespace {
 
 using render::TEngine;
+
+#if defined(__aarch64__)
+constexpr TEngine Engine128 = TEngine::Neon;
+#else
+constexpr TEngine Engine128 = TEngine::Sse2;
+#endif
 
 // The engine that KNOB_RENDERER chose (Auto unless it is set), and the fast
 // engine that DoIt_Fast measures.
@@ -135,6 +142,44 @@ BENCHMARK(DoIt_Fast)->Unit(benchmark::kMicrosecond);
 
 void DoIt_Fast_QuarterTurns(benchmark::State& State) { Frames(State, FastChoice(), QuarterTurns(), true); }
 BENCHMARK(DoIt_Fast_QuarterTurns)->Unit(benchmark::kMicrosecond);
+
+// The same with the engine of 128-bit vectors, which every x86-64 processor
+// can run, forced on a processor that has a wider one.
+void Fast128(benchmark::State& State, const std::vector<double>& Angles) {
+  if (!render::EngineAvailable(Engine128)) {
+    State.SkipWithError("this build has no engine of 128-bit vectors");
+    return;
+  }
+  Frames(State, Engine128, Angles, true);
+}
+void DoIt_Fast128(benchmark::State& State) { Fast128(State, BenchmarkAngles()); }
+BENCHMARK(DoIt_Fast128)->Unit(benchmark::kMicrosecond);
+void DoIt_Fast128_QuarterTurns(benchmark::State& State) { Fast128(State, QuarterTurns()); }
+BENCHMARK(DoIt_Fast128_QuarterTurns)->Unit(benchmark::kMicrosecond);
+
+// The knob scaled to other sizes (bench::ScaledKnob), prepared by Rotate as
+// the program prepares its own picture, with the fastest engine.
+void Sweep_DoIt(benchmark::State& State) {
+  const bench::TScaledKnob k = bench::ScaledKnob(static_cast<int>(State.range(0)));
+  Started program(FastChoice());
+  tk::TBitmap picture;
+  picture.SetPixelFormat(tk::pf32bit);
+  picture.SetWidth(k.Side);
+  picture.SetHeight(k.Side);
+  for (int y = 0; y < k.Side; ++y)
+    std::copy_n(k.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * k.Side, k.Side,
+                static_cast<std::uint32_t*>(picture.ScanLine(y)));
+  Form1->Rotate(&picture, 0.0, FormColorRGB);
+  int i = 0;
+  for (auto _ : State) {
+    Form1->DoIt(bench::Angle(i++));
+    benchmark::ClobberMemory();
+  }
+  State.SetItemsProcessed(State.iterations());
+  State.SetLabel(std::string(render::EngineName(render::SelectedEngine())));
+  State.counters["frame_pixels"] = static_cast<double>(k.FrameSide) * k.FrameSide;
+}
+BENCHMARK(Sweep_DoIt)->Apply(bench::SweepSides)->Unit(benchmark::kMicrosecond);
 
 // The knob at 64 angles round the circle and beyond, with the engine that
 // KNOB_RENDERER chose.

@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "bench/Angles.h"
+#include "render/Job.h"
 #include "toolkit/Forms.h"
 #include "toolkit/platform/headless/HeadlessPlatform.h"
 
@@ -117,6 +118,24 @@ std::string CheckFrame(const FrameView& Frame) {
     return "the frame differs from the program's by " + std::to_string(mean) + " a pixel on average (at most " +
            std::to_string(MeanTolerance) + ")";
   return {};
+}
+
+TScaledKnob ScaledKnob(int Side) {
+  const KnobPicture& knob = Knob();
+  TScaledKnob k;
+  k.Side = Side;
+  k.Centre = (Side - 1) / 2;
+  k.FrameSide = render::FrameSide(Side, Side);
+  k.Pixels.resize(static_cast<std::size_t>(Side) * static_cast<std::size_t>(Side));
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x)
+      k.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Side) + static_cast<std::size_t>(x)] =
+          knob.Pixels[static_cast<std::size_t>(y * knob.Height / Side * knob.Width + x * knob.Width / Side)];
+  return k;
+}
+
+void SweepSides(benchmark::internal::Benchmark* B) {
+  for (int side : {28, 56, 111, 222, 444, 888, 1448, 2048, 2896, 4096}) B->Arg(side);
 }
 
 } // namespace bench

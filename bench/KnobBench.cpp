@@ -2,11 +2,13 @@
 // renderer, start-up to the first frame, and a mouse move while dragging,
 // accepted or ignored.
 //
-// KNOB_RENDERER (reference, fast, scalar, sse2 or avx2; read by this program
-// only, never by the knob itself) chooses the engine of DoIt, of the
-// benchmarks that go through the program (AcceptedMove, StartupToFirstFrame)
-// and of DoIt_Fast where it names a fast engine; DoIt_Reference always takes
-// the plain renderer. Unset, DoIt uses the fastest engine this processor has.
+// KNOB_RENDERER (reference, fast, or one of this build's engines: scalar,
+// sse2, neon, avx2; read by this program only, never by the knob itself)
+// chooses the engine of DoIt, of the benchmarks that go through the program
+// (AcceptedMove, StartupToFirstFrame) and of DoIt_Fast where it names a fast
+// engine; DoIt_Reference always takes the plain renderer, DoIt_Fast128 the
+// engine of 128-bit vectors. Unset, DoIt uses the fastest engine this
+// processor has.
 #include "app/Program.h"
 #include "app/Unit1.h"
 #include "bench/Angles.h"
@@ -40,9 +42,7 @@ constexpr TEngine Engine128 = TEngine::Sse2;
 // The engine that KNOB_RENDERER chose (Auto unless it is set), and the fast
 // engine that DoIt_Fast measures.
 TEngine Chosen = TEngine::Auto;
-TEngine FastChoice() {
-  return Chosen == TEngine::Scalar || Chosen == TEngine::Sse2 || Chosen == TEngine::Avx2 ? Chosen : TEngine::Auto;
-}
+TEngine FastChoice() { return Chosen == TEngine::Reference ? TEngine::Auto : Chosen; }
 
 // The program started on the headless platform, up to its first frame, with
 // Engine behind DoIt; the choice of KNOB_RENDERER again afterwards.
@@ -287,7 +287,9 @@ int main(int argc, char** argv) {
   if (const char* name = std::getenv("KNOB_RENDERER"); name && *name) {
     const std::optional<TEngine> engine = render::EngineFromName(name);
     if (!engine) {
-      std::fprintf(stderr, "KNOB_RENDERER=%s: not one of reference, fast, scalar, sse2, avx2\n", name);
+      std::string names;
+      for (const render::TEngineEntry& e : render::Engines()) names += std::string(e.Name) + ", ";
+      std::fprintf(stderr, "KNOB_RENDERER=%s: not one of %sfast\n", name, names.c_str());
       return 2;
     }
     if (!render::SelectEngine(*engine)) {

@@ -11,7 +11,7 @@ using namespace tk;
 
 namespace render {
 
-void SetAngle(TRenderJob& Job, double Rad, TSampleGrid& Grid) {
+void SetAngle(TRenderJob& Job, double Rad) {
   const double S = Sin(Rad);
   const double C = Cos(Rad);
 
@@ -27,6 +27,7 @@ void SetAngle(TRenderJob& Job, double Rad, TSampleGrid& Grid) {
   // Each offset is Dbl(Extended(a) + b) for doubles a and b, which
   // ExtendedSum forms in doubles: E - b is E + (-b), and -E - b is (-a) + (-b),
   // zeros' signs included.
+  TSampleGrid& Grid = Job.Offsets;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       const int s = 3 * i + j;
@@ -38,12 +39,6 @@ void SetAngle(TRenderJob& Job, double Rad, TSampleGrid& Grid) {
   }
   Job.S = S;
   Job.C = C;
-  Job.Offsets = Grid;
-}
-
-std::uint64_t NewVersion() {
-  static std::uint64_t last = 0; // never reset: a version names one picture for the whole process
-  return ++last;
 }
 
 int FrameSide(int W, int H) {

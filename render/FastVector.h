@@ -1,0 +1,395 @@
+// The fast renderer on vectors of any width: one source for the engines of
+// 128-bit vectors (render/FastVector128.cpp: SSE2, NEON) and of 256-bit AVX2
+// vectors (render/FastVector256.cpp). A group of pairs (d, t), t to t + N - 1
+// of one row d and one diagonal, N the 16-bit lanes of a vector, is counted in
+// 16.16 fixed point, both axes in vectors of their own; a pixel with a sample
+// too close to its boundary for fixed point is decided exactly, as the
+// portable engine decides every pixel (Plan.h, ExactSums.h), and so are, by
+// per-frame thresholds (render/Ties.h), the samples that lie next to the
+// boundaries in frames at and near a quarter turn.
+//
+// Each width's file gives its vector types and the weighted sums of blocks
+// (Lanes: I16 and U16 with N lanes, U32 and I32 with P = N / 2, Any, Average,
+// Reversed) and includes this file inside a region compiled for its
+// instructions, after the headers below, so that nothing here is compiled
+// twice under one name (everything here is local to the including file).
+#pragma once
+
+#include "render/ExactSums.h"
+#include "render/Picture.h"
+#include "render/Plan.h"
+#include "render/Rows.h"
+#include "render/Ties.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace render {
+
+namespace {
+
+template <class V> inline V Load(const void* From) {
+  V v;
+  std::memcpy(&v, From, sizeof v);
+  return v;
+}
+template <class V> inline void Store(void* To, V v) { std::memcpy(To, &v, sizeof v); }
+// The same bits as a vector of another type.
+template <class To, class From> inline To As(From V) { return __builtin_bit_cast(To, V); }
+template <class V, class T> inline V Splat(T X) {
+  using E = std::remove_cvref_t<decltype(V{}[0])>;
+  return V{} + static_cast<E>(X);
+}
+template <class V> inline V Select(V Mask, V IfSet, V IfClear) { return (IfSet & Mask) | (IfClear & ~Mask); }
+template <class V> inline V Clamp(V X, int Low, int High) {
+  const V low = Splat<V>(Low), high = Splat<V>(High);
+  const V raised = X < low ? low : X;
+  return raised > high ? high : raised;
+}
+
+// X in 16.16 fixed point: X 2^16 rounded to an integer (halves away from
+// zero), for |X| < 2^15.
+inline std::int32_t Fixed16(double X) {
+  const double scaled = X * 0x1p16;
+  return static_cast<std::int32_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
+}
+
+// One axis of a diagonal in fixed point. A pixel's base position b plus
+// MidHalf (the middle of its samples' span, and one half), times 2^16 and
+// rounded, is V = B 2^16 + g with 0 <= g < 2^16: B is the boundary, an
+// integer within 0.971 of every sample, and g tells where b lies from it.
+// Summed from the row's and the lane's rounded terms, V lies within 1 +
+// 2^-20 of the exact value, so sample s (at offset o) is surely beyond the
+// boundary if g >= Ghi, surely not if g <= Glo, where Ghi and Glo are the
+// integers next to 2^16 (MidHalf - o) with a margin of 1 + 2^-8 on either
+// side; in between it is open. Values are kept less 2^15, for signed
+// 16-bit compares: g - 2^15 > Sure[s] exactly if g >= Ghi, g - 2^15 > Open[s]
+// exactly if g > Glo. The tied samples of a frame at a quarter turn
+// (render/Ties.h) have both at the largest value: never counted here.
+struct TFixedAxis {
+  double MidHalf = 0;
+  std::int16_t Sure[9] = {};
+  std::int16_t Open[9] = {};
+};
+
+inline TFixedAxis FixedAxis(const double (&Offsets)[9], double Mid, unsigned Tied) {
+  constexpr double margin = 1 + 0x1p-8;
+  TFixedAxis a;
+  a.MidHalf = Mid + 0.5;
+  for (int s = 0; s < 9; ++s) {
+    // 2^16 (MidHalf - o) lies in [0.029, 0.971] 2^16: the samples span 0.942
+    // at most, and Mid is the middle of their span.
+    const double g = 0x1p16 * (a.MidHalf - Offsets[s]);
+    const double up = g + margin, down = g - margin;                     // both positive
+    const int high = static_cast<int>(up) + (static_cast<int>(up) < up); // ceil
+    const int low = static_cast<int>(down);                              // floor
+    const bool tied = (Tied >> s & 1) != 0;
+    a.Sure[s] = static_cast<std::int16_t>(tied ? 0x7FFF : std::min(high - 1, 0xFFFF) - 0x8000);
+    a.Open[s] = static_cast<std::int16_t>(tied ? 0x7FFF : low - 0x8000);
+  }
+  return a;
+}
+
+// A value in 16.16 fixed point as its two 16-bit halves, the fraction less
+// 2^15.
+struct TSplit {
+  std::int16_t High = 0;
+  std::int16_t Low = 0;
+};
+inline TSplit Split(std::int32_t V) {
+  const auto u = static_cast<std::uint32_t>(V);
+  return {static_cast<std::int16_t>(u >> 16), static_cast<std::int16_t>((u & 0xFFFFu) - 0x8000u)};
+}
+
+template <class L> struct TVectorEngine {
+  using I16 = typename L::I16;
+  using U16 = typename L::U16;
+  using I32 = typename L::I32;
+  using U32 = typename L::U32;
+  static constexpr int N = L::N; // pairs a group: the 16-bit lanes of a vector
+  static constexpr int P = L::P; // pairs a call of Average: the 32-bit lanes
+  static constexpr int Chunk = 256;
+  static constexpr int Table = Chunk + 2 * N; // a chunk's lanes and those its groups may reach
+
+  const TRenderJob& J;
+  const TPicture& Pic;
+  const TPlan& Plan;
+  const TTies& Ties;
+  int H;
+  std::ptrdiff_t MirrorIndex;
+  TFixedAxis FixedX[2], FixedY[2];
+
+  // The chunk: its lanes' products t x C and t x S as the plain renderer
+  // rounds them, and their fixed-point halves with the sign of each
+  // diagonal's lane term (quadrant 1: bx = DS + TC, by = DC - TS; quadrant 2:
+  // bx = DS - TC, by = DC + TS), for t = Base to Base + Table - 1 (0 beyond H).
+  int Base = 0;
+  alignas(64) double TC[Table];
+  alignas(64) double TS[Table];
+  alignas(64) std::int16_t LaneHighX[2][Table], LaneLowX[2][Table];
+  alignas(64) std::int16_t LaneHighY[2][Table], LaneLowY[2][Table];
+
+  TVectorEngine(const TRenderJob& Job, const TPicture& Picture, const TPlan& Frame, const TTies& FrameTies)
+      : J(Job), Pic(Picture), Plan(Frame), Ties(FrameTies), H(Job.HalfTarget), MirrorIndex(Mirror(Picture)) {
+    for (int q = 0; q < 2; ++q) {
+      const TDiagonal& g = Plan.Diagonals[q];
+      FixedX[q] = FixedAxis(g.X, g.MidX, Ties.Active ? Ties.Axes[q][0].Tied : 0);
+      FixedY[q] = FixedAxis(g.Y, g.MidY, Ties.Active ? Ties.Axes[q][1].Tied : 0);
+    }
+  }
+
+  void Start(int T0, int T1) {
+    Base = std::max(0, std::min(T0, H - (N - 1)));
+    const int end = std::min(Table, T1 + N - Base); // the groups of the chunk reach t = T1 + N - 1 at most
+    for (int i = 0; i < end; ++i) {
+      const int t = Base + i;
+      const double tc = t <= H ? ExtendedProduct(t, J.C) : 0.0;
+      const double ts = t <= H ? ExtendedProduct(t, J.S) : 0.0;
+      TC[i] = tc;
+      TS[i] = ts;
+      const TSplit cx = Split(Fixed16(tc)), mcx = Split(-Fixed16(tc));
+      const TSplit sy = Split(Fixed16(ts)), msy = Split(-Fixed16(ts));
+      LaneHighX[0][i] = cx.High, LaneLowX[0][i] = static_cast<std::int16_t>(cx.Low ^ -0x8000);
+      LaneHighX[1][i] = mcx.High, LaneLowX[1][i] = static_cast<std::int16_t>(mcx.Low ^ -0x8000);
+      LaneHighY[0][i] = msy.High, LaneLowY[0][i] = static_cast<std::int16_t>(msy.Low ^ -0x8000);
+      LaneHighY[1][i] = sy.High, LaneLowY[1][i] = static_cast<std::int16_t>(sy.Low ^ -0x8000);
+    }
+  }
+
+  void FillRun(std::uint32_t* Pixels, int Count) const {
+    const U32 fill = Splat<U32>(Pic.Fill);
+    int i = 0;
+    for (; i + P <= Count; i += P) Store(Pixels + i, fill);
+    for (; i < Count; ++i) Pixels[i] = Pic.Fill;
+  }
+
+  // What a row's pass over one span needs: its fixed-point terms and the
+  // thresholds of its diagonal.
+  struct TPass {
+    const TRowSpan* Span;
+    int Q;                        // the diagonal
+    I16 HighX, LowX, HighY, LowY; // the row's terms DS + MidHalf and DC + MidHalf, split
+  };
+
+  TPass Pass(const TRowSpan& R) const {
+    TPass p;
+    p.Span = &R;
+    p.Q = R.First ? 0 : 1;
+    const TSplit x = Split(Fixed16(R.DS + FixedX[p.Q].MidHalf));
+    const TSplit y = Split(Fixed16(R.DC + FixedY[p.Q].MidHalf));
+    p.HighX = Splat<I16>(x.High);
+    p.LowX = Splat<I16>(x.Low);
+    p.HighY = Splat<I16>(y.High);
+    p.LowY = Splat<I16>(y.Low);
+    return p;
+  }
+
+  // A classified group: per lane the lower column and row of the quadrant 1
+  // (or 2) block and its weights, top left, top right, bottom left, bottom
+  // right, in the bytes of a word.
+  struct TGroup {
+    alignas(64) std::int16_t LowX[N];
+    alignas(64) std::int16_t LowY[N];
+    alignas(64) std::uint32_t Weights[N];
+  };
+
+  // One axis of a group in fixed point: the boundaries' lower columns (B - 1
+  // for B >= 0, B for B < 0) and g less 2^15, every sample counted beyond
+  // where B is 0 (the column of 0 reaches from -1 to 1, and holds them all).
+  struct TAxisLanes {
+    I16 Low, G, Zero;
+  };
+  static TAxisLanes Place(I16 RowHigh, I16 RowLow, const std::int16_t* LaneHigh, const std::int16_t* LaneLow) {
+    // The 32-bit sum in 16-bit halves: the fractions (less 2^15) wrap, and
+    // carry into the integer parts where they do.
+    const I16 low = As<I16>(As<U16>(RowLow) + Load<U16>(LaneLow));
+    const I16 carry = low < RowLow; // -1 where the fraction wrapped
+    const I16 b = As<I16>(As<U16>(RowHigh) + Load<U16>(LaneHigh) - As<U16>(carry));
+    const I16 zero = b == 0;
+    TAxisLanes a;
+    a.G = Select(zero, Splat<I16>(0x7FFF), low);
+    a.Low = b - 1 - (b < 0);
+    a.Zero = zero;
+    return a;
+  }
+
+  // The group of pairs T to T + N - 1 of a pass, classified; with the
+  // thresholds of the tied samples where the frame has them.
+  template <bool Tied> void Classify(const TPass& R, int T, TGroup& G) const {
+    const int i = T - Base;
+    const int q = R.Q;
+    const TAxisLanes x = Place(R.HighX, R.LowX, LaneHighX[q] + i, LaneLowX[q] + i);
+    const TAxisLanes y = Place(R.HighY, R.LowY, LaneHighY[q] + i, LaneLowY[q] + i);
+    // Lanes whose block reads the picture: the others lie wholly in the
+    // border of fill colour and come out as fill colour whatever the counts.
+    const I16 reads = (x.Low >= Splat<I16>(-Pic.HalfW - 1)) & (x.Low <= Splat<I16>(Pic.HalfW)) &
+                      (y.Low >= Splat<I16>(-Pic.HalfH - 1)) & (y.Low <= Splat<I16>(Pic.HalfH));
+    const TFixedAxis& fx = FixedX[q];
+    const TFixedAxis& fy = FixedY[q];
+    I16 cx{}, cy{}, cxy{}, ox{}, oy{};
+    if constexpr (Tied) {
+      I16 tiedX[9], tiedY[9];
+      TiedLanes(R, T, x, y, tiedX, tiedY);
+#pragma GCC unroll 9
+      for (int s = 0; s < 9; ++s) {
+        const I16 mx = (x.G > fx.Sure[s]) | tiedX[s];
+        const I16 my = (y.G > fy.Sure[s]) | tiedY[s];
+        cx -= mx;
+        cy -= my;
+        cxy -= mx & my;
+        ox -= (x.G > fx.Open[s]) | tiedX[s];
+        oy -= (y.G > fy.Open[s]) | tiedY[s];
+      }
+    } else {
+#pragma GCC unroll 9
+      for (int s = 0; s < 9; ++s) {
+        const I16 mx = x.G > fx.Sure[s];
+        const I16 my = y.G > fy.Sure[s];
+        cx -= mx;
+        cy -= my;
+        cxy -= mx & my;
+        ox -= x.G > fx.Open[s];
+        oy -= y.G > fy.Open[s];
+      }
+    }
+    // w00 = 9 - cx - cy + cxy, w01 = cx - cxy, w10 = cy - cxy, w11 = cxy.
+    const I16 w01 = cx - cxy, w10 = cy - cxy;
+    const I16 w00 = 9 - cx - w10;
+    const I16 top = w00 | (w01 << 8), bottom = w10 | (cxy << 8);
+    L::Interleave(top, bottom, G.Weights);
+    Store(G.LowX, x.Low);
+    Store(G.LowY, y.Low);
+    const I16 open = ((ox != cx) | (oy != cy)) & reads;
+    if (L::Any(open)) [[unlikely]]
+      Exactly(R, T, open, G);
+  }
+
+  // The tied samples of a frame at a quarter turn (render/Ties.h), as masks of
+  // the lanes where they lie beyond the boundary.
+  void TiedLanes(const TPass& R, int T, const TAxisLanes& X, const TAxisLanes& Y, I16 (&TiedX)[9],
+                 I16 (&TiedY)[9]) const {
+    const I16 t = Splat<I16>(T) + L::Iota();
+    const int d = R.Span->D;
+    for (int axis = 0; axis < 2; ++axis) {
+      const TTiedAxis& a = Ties.Axes[R.Q][axis];
+      I16(&tied)[9] = axis == 0 ? TiedX : TiedY;
+      for (I16& m : tied) m = I16{};
+      const I16 atZero = axis == 0 ? X.Zero : Y.Zero; // B = 0: every sample beyond
+      for (int k = 0; k < 3; ++k) {
+        I16 beyond;
+        if (a.RowBoundary) // the thresholds of the row, on t
+          beyond = a.Rising[k] ? t >= a.Row[k][d] : t <= a.Row[k][d];
+        else // the lanes' thresholds, on d
+          beyond = Splat<I16>(d) >= Load<I16>(a.Lane[k].data() + T);
+        tied[a.Sample[k]] = beyond | atZero;
+      }
+    }
+  }
+
+  // The lanes of a group that fixed point leaves open, decided exactly, one
+  // by one, as the portable engine decides every pixel.
+  void Exactly(const TPass& R, int T, I16 Open, TGroup& G) const {
+    const TRowSpan& span = *R.Span;
+    const TDiagonal& q = Plan.Diagonals[R.Q];
+    alignas(64) std::int16_t open[N];
+    Store(open, Open);
+    for (int k = 0; k < N; ++k) {
+      if (open[k] == 0) continue;
+      const int i = T - Base + k;
+      const double bx = span.First ? BaseSum(span.ExactSums, TC[i], span.DS) : BaseSum(span.ExactSums, span.DS, -TC[i]);
+      const double by = span.First ? BaseSum(span.ExactSums, span.DC, -TS[i]) : BaseSum(span.ExactSums, span.DC, TS[i]);
+      const TAxis x = render::Classify(bx, q.X, q.MidX);
+      const TAxis y = render::Classify(by, q.Y, q.MidY);
+      unsigned w[2][2];
+      Weights(x, y, w);
+      G.LowX[k] = static_cast<std::int16_t>(x.Low);
+      G.LowY[k] = static_cast<std::int16_t>(y.Low);
+      G.Weights[k] = w[0][0] | w[0][1] << 8 | w[1][0] << 16 | w[1][1] << 24;
+    }
+  }
+
+  // The pixels of a classified group: averaged, and stored for the pairs up
+  // to H.
+  void Emit(const TPass& R, int T, const TGroup& G) const {
+    const TRowSpan& span = *R.Span;
+    // The blocks' indices in the bordered picture (BlockIndex): Centre + Ly x
+    // Width + Lx, the lower column and row clamped into the border.
+    alignas(64) std::int32_t index[N];
+    const I16 lx = Clamp(Load<I16>(G.LowX), -Pic.HalfW - 2, Pic.HalfW + 1);
+    const I16 ly = Clamp(Load<I16>(G.LowY), -Pic.HalfH - 2, Pic.HalfH + 1);
+    const I32 centre = Splat<I32>(Pic.Centre), width = Splat<I32>(Pic.Width);
+    for (int h = 0; h < 2; ++h) Store(index + h * P, centre + L::Widen(ly, h) * width + L::Widen(lx, h));
+    for (int k = 0; k < N && T + k <= span.Hi; k += P) { // pairs beyond the span are filled already
+      U32 near, far;
+      L::Average(Pic.Pixels.data(), Pic.Width, MirrorIndex, index + k, G.Weights + k, near, far);
+      if (span.Near) StorePixels(span.Near, span.NearRising, T + k, near);
+      StorePixels(span.Far, span.FarRising, T + k, far);
+    }
+  }
+
+  // P pixels of pairs t = T to T + P - 1 at Row[H + t] (Rising) or Row[H - t],
+  // only those with t <= H (fewer only in frames less than 2 N pixels wide).
+  void StorePixels(std::uint32_t* Row, bool Rising, int T, U32 Pixels) const {
+    if (T + P - 1 <= H) {
+      if (Rising) Store(Row + H + T, Pixels);
+      else Store(Row + H - T - (P - 1), L::Reversed(Pixels));
+      return;
+    }
+    alignas(64) std::uint32_t lanes[P];
+    Store(lanes, Pixels);
+    for (int i = 0; T + i <= H; ++i) Row[Rising ? H + T + i : H - T - i] = lanes[i];
+  }
+
+  // The first t of the group that starts at T: groups stay within t = 0 to H
+  // where they can, so the last one moves back over pairs its neighbour did,
+  // which come out the same.
+  int GroupStart(int T) const { return H >= N - 1 ? std::min(T, H - (N - 1)) : T; }
+
+  // Both spans of a row, a group of each at a time (each group's work is one
+  // long chain; two at once overlap), then the rest of the longer one. The
+  // groups of diagonal 0 come first where they write the same pixels as
+  // diagonal 1's: at t = 0 and on the centre row.
+  void Row(const TRowSpan& A, const TRowSpan& B) const {
+    if (Ties.Active) Rows<true>(A, B);
+    else Rows<false>(A, B);
+  }
+  template <bool Tied> void Rows(const TRowSpan& A, const TRowSpan& B) const {
+    const bool hasA = A.Lo <= A.Hi, hasB = B.Lo <= B.Hi;
+    if (!hasA && !hasB) return;
+    const TPass a = Pass(A), b = Pass(B);
+    int ta = A.Lo, tb = B.Lo;
+    TGroup first, second;
+    for (; ta <= A.Hi && tb <= B.Hi; ta += N, tb += N) {
+      const int ga = GroupStart(ta), gb = GroupStart(tb);
+      Classify<Tied>(a, ga, first);
+      Classify<Tied>(b, gb, second);
+      Emit(a, ga, first);
+      Emit(b, gb, second);
+    }
+    for (; ta <= A.Hi; ta += N) {
+      const int ga = GroupStart(ta);
+      Classify<Tied>(a, ga, first);
+      Emit(a, ga, first);
+    }
+    for (; tb <= B.Hi; tb += N) {
+      const int gb = GroupStart(tb);
+      Classify<Tied>(b, gb, second);
+      Emit(b, gb, second);
+    }
+  }
+};
+
+template <class L> void RenderWith(const TRenderJob& J, const TPicture& Picture) {
+  const TPlan plan = PreparePlan(J);
+  const TTies ties = PrepareTies(J, plan);
+  TVectorEngine<L> engine(J, Picture, plan, ties);
+  DriveRows(J, Picture, engine);
+}
+
+} // namespace
+
+} // namespace render

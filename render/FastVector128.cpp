@@ -1,0 +1,147 @@
+// The fast renderer on 128-bit vectors: SSE2, which every x86-64 processor
+// has, or NEON on 64-bit ARM. Eight pairs a group; the counting is
+// render/FastVector.h's, the weighted sums of the 2 x 2 blocks this file's,
+// four pairs at a time: with pmaddwd on SSE2 (bytes widened to 16 bits, the
+// two pixels of a block row and their weights side by side), with vmull and
+// vmlal on NEON.
+#include "render/Engines.h"
+
+#ifdef KNOB_RENDER_VECTOR128
+
+#include "render/ExactSums.h"
+#include "render/Picture.h"
+#include "render/Plan.h"
+#include "render/Ties.h"
+
+#if defined(__ARM_NEON)
+#include <arm_neon.h>
+#else
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "render/FastVector.h"
+
+namespace render {
+
+namespace {
+
+struct TLanes128 {
+  typedef std::int16_t I16 __attribute__((vector_size(16)));
+  typedef std::uint16_t U16 __attribute__((vector_size(16)));
+  typedef std::int32_t I32 __attribute__((vector_size(16)));
+  typedef std::uint32_t U32 __attribute__((vector_size(16)));
+  typedef std::int16_t I16Half __attribute__((vector_size(8)));
+  static constexpr int N = 8;
+  static constexpr int P = 4;
+
+  static I16 Iota() { return I16{0, 1, 2, 3, 4, 5, 6, 7}; }
+  static bool Any(I16 Mask) {
+#if defined(__ARM_NEON)
+    return vmaxvq_u16(reinterpret_cast<uint16x8_t>(Mask)) != 0;
+#else
+    return _mm_movemask_epi8(reinterpret_cast<__m128i>(Mask)) != 0;
+#endif
+  }
+  static I32 Widen(I16 V, int Half) {
+    const I16Half h = Half == 0 ? __builtin_shufflevector(V, V, 0, 1, 2, 3) : __builtin_shufflevector(V, V, 4, 5, 6, 7);
+    return __builtin_convertvector(h, I32);
+  }
+  // Lane k of Low in the low half and of High in the high half of word k.
+  static void Interleave(I16 Low, I16 High, std::uint32_t* To) {
+    Store(To, __builtin_shufflevector(Low, High, 0, 8, 1, 9, 2, 10, 3, 11));
+    Store(To + 4, __builtin_shufflevector(Low, High, 4, 12, 5, 13, 6, 14, 7, 15));
+  }
+  static U32 Reversed(U32 V) { return __builtin_shufflevector(V, V, 3, 2, 1, 0); }
+
+#if defined(__ARM_NEON)
+  // The channel sums of one block: its two rows of two pixels times the
+  // weights, each weight repeated for the four bytes of its pixel.
+  static uint16x4_t BlockSums(const std::uint32_t* Block, int Width, uint8x8_t Top, uint8x8_t Bottom) {
+    uint16x8_t sums = vmull_u8(vld1_u8(reinterpret_cast<const std::uint8_t*>(Block)), Top);
+    sums = vmlal_u8(sums, vld1_u8(reinterpret_cast<const std::uint8_t*>(Block + Width)), Bottom);
+    return vadd_u16(vget_low_u16(sums), vget_high_u16(sums));
+  }
+  // Four sums of at most 2295 divided by 9, as pixels.
+  static U32 Ninths(uint16x4_t A, uint16x4_t B, uint16x4_t C, uint16x4_t D) {
+    const auto ninth = [](uint16x4_t S) { return vshrn_n_u32(vmull_n_u16(S, 7282), 16); };
+    const uint8x8_t ab = vmovn_u16(vcombine_u16(ninth(A), ninth(B)));
+    const uint8x8_t cd = vmovn_u16(vcombine_u16(ninth(C), ninth(D)));
+    return reinterpret_cast<U32>(vcombine_u8(ab, cd));
+  }
+  static void Average(const std::uint32_t* Pixels, int Width, std::ptrdiff_t Mirror, const std::int32_t* Index,
+                      const std::uint32_t* Weights, U32& Near, U32& Far) {
+    static constexpr std::uint8_t top[8] = {0, 0, 0, 0, 1, 1, 1, 1}, bottom[8] = {2, 2, 2, 2, 3, 3, 3, 3};
+    static constexpr std::uint8_t farTop[8] = {3, 3, 3, 3, 2, 2, 2, 2}, farBottom[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+    uint16x4_t near[4], far[4];
+    for (int k = 0; k < 4; ++k) {
+      const uint8x8_t w = vcreate_u8(Weights[k]);
+      near[k] = BlockSums(Pixels + Index[k], Width, vtbl1_u8(w, vld1_u8(top)), vtbl1_u8(w, vld1_u8(bottom)));
+      far[k] =
+          BlockSums(Pixels + (Mirror - Index[k]), Width, vtbl1_u8(w, vld1_u8(farTop)), vtbl1_u8(w, vld1_u8(farBottom)));
+    }
+    Near = Ninths(near[0], near[1], near[2], near[3]);
+    Far = Ninths(far[0], far[1], far[2], far[3]);
+  }
+#else
+  // The channel sums of one block, blue, green, red and 0 in 32 bits: its
+  // rows' pixels side by side byte by byte, widened to 16 bits and multiplied
+  // pairwise by (w00, w01) and (w10, w11) with pmaddwd.
+  static __m128i BlockSums(const std::uint32_t* Block, int Width, __m128i Top, __m128i Bottom) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rows =
+        _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Block))),
+                                      reinterpret_cast<const double*>(Block + Width))); // p00 p01 p10 p11
+    const __m128i right = _mm_srli_epi64(rows, 32);                                     // p01 0 p11 0
+    const __m128i upper = _mm_unpacklo_epi8(_mm_unpacklo_epi8(rows, right), zero);      // b00 b01 g00 g01 ...
+    const __m128i lower = _mm_unpacklo_epi8(_mm_unpackhi_epi8(rows, right), zero);      // b10 b11 g10 g11 ...
+    return _mm_add_epi32(_mm_madd_epi16(upper, Top), _mm_madd_epi16(lower, Bottom));
+  }
+  // Four blocks' sums, at most 2295 each, divided by 9: (x * 7282) >> 16 is
+  // x / 9 for every x up to 2295 (the error x * 3.4e-6 stays below 1/9).
+  static U32 Ninths(__m128i A, __m128i B, __m128i C, __m128i D) {
+    const __m128i ninth = _mm_set1_epi16(7282);
+    const __m128i ab = _mm_mulhi_epu16(_mm_packs_epi32(A, B), ninth);
+    const __m128i cd = _mm_mulhi_epu16(_mm_packs_epi32(C, D), ninth);
+    return reinterpret_cast<U32>(_mm_packus_epi16(ab, cd));
+  }
+  template <int K>
+  static void Pair(const std::uint32_t* Pixels, int Width, std::ptrdiff_t Mirror, const std::int32_t* Index, __m128i W,
+                   __m128i F, __m128i& Near, __m128i& Far) {
+    constexpr int top = K % 2 * 2;
+    Near =
+        BlockSums(Pixels + Index[K], Width, _mm_shuffle_epi32(W, top * 0x55), _mm_shuffle_epi32(W, (top + 1) * 0x55));
+    Far = BlockSums(Pixels + (Mirror - Index[K]), Width, _mm_shuffle_epi32(F, top * 0x55),
+                    _mm_shuffle_epi32(F, (top + 1) * 0x55));
+  }
+  static void Average(const std::uint32_t* Pixels, int Width, std::ptrdiff_t Mirror, const std::int32_t* Index,
+                      const std::uint32_t* Weights, U32& Near, U32& Far) {
+    // Per pair the weights in 16 bits, w00 w01 w10 w11, and reversed for the
+    // reflected block: pairs 0 and 1 in the low words, 2 and 3 in the high.
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Weights));
+    const __m128i w01 = _mm_unpacklo_epi8(w, _mm_setzero_si128()), w23 = _mm_unpackhi_epi8(w, _mm_setzero_si128());
+    const __m128i f01 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w01, 0x1B), 0x1B);
+    const __m128i f23 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w23, 0x1B), 0x1B);
+    __m128i near[4], far[4];
+    Pair<0>(Pixels, Width, Mirror, Index, w01, f01, near[0], far[0]);
+    Pair<1>(Pixels, Width, Mirror, Index, w01, f01, near[1], far[1]);
+    Pair<2>(Pixels, Width, Mirror, Index, w23, f23, near[2], far[2]);
+    Pair<3>(Pixels, Width, Mirror, Index, w23, f23, near[3], far[3]);
+    Near = Ninths(near[0], near[1], near[2], near[3]);
+    Far = Ninths(far[0], far[1], far[2], far[3]);
+  }
+#endif
+};
+
+} // namespace
+
+void RenderVector128(const TRenderJob& Job, const TPicture& Picture) { RenderWith<TLanes128>(Job, Picture); }
+
+} // namespace render
+
+#endif

@@ -14,11 +14,13 @@ namespace render {
 
 namespace {
 
-// The average of the block at Block with weights w[row][column], rounded down.
-// Red and blue are summed side by side in one word: each sum stays below
-// 9 x 255 = 2295, well clear of the other's bits.
-std::uint32_t Mix(const std::uint32_t* Block, std::ptrdiff_t Width, const unsigned (&w)[2][2]) {
-  const std::uint32_t px[4] = {Block[0], Block[1], Block[Width], Block[Width + 1]};
+// The average of the block at Block (two stacked entries) with weights
+// w[row][column], rounded down. Red and blue are summed side by side in one
+// word: each sum stays below 9 x 255 = 2295, well clear of the other's bits.
+std::uint32_t Mix(const std::uint64_t* Block, const unsigned (&w)[2][2]) {
+  const auto top = [](std::uint64_t E) { return static_cast<std::uint32_t>(E); };
+  const auto bottom = [](std::uint64_t E) { return static_cast<std::uint32_t>(E >> 32); };
+  const std::uint32_t px[4] = {top(Block[0]), top(Block[1]), bottom(Block[0]), bottom(Block[1])};
   const unsigned weight[4] = {w[0][0], w[0][1], w[1][0], w[1][1]};
   std::uint32_t redBlue = 0;
   std::uint32_t green = 0;
@@ -37,10 +39,10 @@ void PairPixels(const TPicture& P, const TDiagonal& Q, double Bx, double By, std
   unsigned w[2][2];
   Weights(x, y, w);
   const std::ptrdiff_t block = BlockIndex(P, x.Low, y.Low);
-  Near = Mix(P.Pixels.data() + block, P.Width, w);
+  Near = Mix(P.At(block), w);
   // The reflected block: its upper row and column take the lower ones' weights.
   const unsigned reversed[2][2] = {{w[1][1], w[1][0]}, {w[0][1], w[0][0]}};
-  Far = Mix(P.Pixels.data() + (Mirror(P) - block), P.Width, reversed);
+  Far = Mix(P.At(Mirror(P) - block), reversed);
 }
 
 struct TScalarEngine {

@@ -45,10 +45,9 @@ template <class V, class T> inline V Splat(T X) {
   return V{} + static_cast<E>(X);
 }
 template <class V> inline V Select(V Mask, V IfSet, V IfClear) { return (IfSet & Mask) | (IfClear & ~Mask); }
-template <class V> inline V Clamp(V X, int Low, int High) {
-  const V low = Splat<V>(Low), high = Splat<V>(High);
-  const V raised = X < low ? low : X;
-  return raised > high ? high : raised;
+template <class V> inline V Clamp(V X, V Low, V High) {
+  const V raised = X < Low ? Low : X;
+  return raised > High ? High : raised;
 }
 
 // X in 16.16 fixed point: X 2^16 rounded to an integer (halves away from
@@ -112,7 +111,7 @@ template <class L> struct TVectorEngine {
   using U32 = typename L::U32;
   static constexpr int N = L::N; // pairs a group: the 16-bit lanes of a vector
   static constexpr int P = L::P; // pairs a call of Average: the 32-bit lanes
-  static constexpr int Chunk = 256;
+  static constexpr int Chunk = 512;
   static constexpr int Table = Chunk + 2 * N; // a chunk's lanes and those its groups may reach
 
   const TRenderJob& J;
@@ -122,6 +121,16 @@ template <class L> struct TVectorEngine {
   int H;
   std::ptrdiff_t MirrorIndex;
   TFixedAxis FixedX[2], FixedY[2];
+  // The same thresholds, and the picture's bounds, in every lane: [diagonal][sample].
+  I16 SureX[2][9], OpenX[2][9], SureY[2][9], OpenY[2][9];
+  I16 ReadsLowX, ReadsHighX, ReadsLowY, ReadsHighY; // the lower columns (rows) of blocks that read the picture
+  I16 ClampLowX, ClampHighX, ClampLowY, ClampHighY; // those of blocks in the border
+  // A picture of more than 8 MB as the engines read it (about a thousand
+  // pixels square) outgrows the caches, and the frame it turns would wait on
+  // memory for every new row it reads: there the blocks that pairs three rows
+  // on will read are fetched ahead, Ahead entries further on (and back, for
+  // the reflected blocks); 0 for smaller pictures, which would only lose by it.
+  std::ptrdiff_t Ahead = 0;
 
   // The chunk: its lanes' products t x C and t x S as the plain renderer
   // rounds them, and their fixed-point halves with the sign of each
@@ -139,7 +148,19 @@ template <class L> struct TVectorEngine {
       const TDiagonal& g = Plan.Diagonals[q];
       FixedX[q] = FixedAxis(g.X, g.MidX, Ties.Active ? Ties.Axes[q][0].Tied : 0);
       FixedY[q] = FixedAxis(g.Y, g.MidY, Ties.Active ? Ties.Axes[q][1].Tied : 0);
+      for (int s = 0; s < 9; ++s) {
+        SureX[q][s] = Splat<I16>(FixedX[q].Sure[s]);
+        OpenX[q][s] = Splat<I16>(FixedX[q].Open[s]);
+        SureY[q][s] = Splat<I16>(FixedY[q].Sure[s]);
+        OpenY[q][s] = Splat<I16>(FixedY[q].Open[s]);
+      }
     }
+    ReadsLowX = Splat<I16>(-Pic.HalfW - 1), ReadsHighX = Splat<I16>(Pic.HalfW);
+    ReadsLowY = Splat<I16>(-Pic.HalfH - 1), ReadsHighY = Splat<I16>(Pic.HalfH);
+    ClampLowX = Splat<I16>(-Pic.HalfW - 2), ClampHighX = Splat<I16>(Pic.HalfW + 1);
+    ClampLowY = Splat<I16>(-Pic.HalfH - 2), ClampHighY = Splat<I16>(Pic.HalfH + 1);
+    if (Pic.Entries.size() * sizeof Pic.Entries[0] > 8u << 20) // three rows on, a pair's base lies 3 S, 3 C further
+      Ahead = static_cast<std::ptrdiff_t>(std::lround(3 * J.C)) * Pic.Width + std::lround(3 * J.S);
   }
 
   void Start(int T0, int T1) {
@@ -192,8 +213,7 @@ template <class L> struct TVectorEngine {
   // (or 2) block and its weights, top left, top right, bottom left, bottom
   // right, in the bytes of a word.
   struct TGroup {
-    alignas(64) std::int16_t LowX[N];
-    alignas(64) std::int16_t LowY[N];
+    alignas(64) std::int32_t Index[N]; // of the block in the prepared picture (BlockIndex)
     alignas(64) std::uint32_t Weights[N];
   };
 
@@ -226,34 +246,35 @@ template <class L> struct TVectorEngine {
     const TAxisLanes y = Place(R.HighY, R.LowY, LaneHighY[q] + i, LaneLowY[q] + i);
     // Lanes whose block reads the picture: the others lie wholly in the
     // border of fill colour and come out as fill colour whatever the counts.
-    const I16 reads = (x.Low >= Splat<I16>(-Pic.HalfW - 1)) & (x.Low <= Splat<I16>(Pic.HalfW)) &
-                      (y.Low >= Splat<I16>(-Pic.HalfH - 1)) & (y.Low <= Splat<I16>(Pic.HalfH));
-    const TFixedAxis& fx = FixedX[q];
-    const TFixedAxis& fy = FixedY[q];
+    const I16 reads = (x.Low >= ReadsLowX) & (x.Low <= ReadsHighX) & (y.Low >= ReadsLowY) & (y.Low <= ReadsHighY);
+    const I16(&sureX)[9] = SureX[q];
+    const I16(&openX)[9] = OpenX[q];
+    const I16(&sureY)[9] = SureY[q];
+    const I16(&openY)[9] = OpenY[q];
     I16 cx{}, cy{}, cxy{}, ox{}, oy{};
     if constexpr (Tied) {
       I16 tiedX[9], tiedY[9];
       TiedLanes(R, T, x, y, tiedX, tiedY);
 #pragma GCC unroll 9
       for (int s = 0; s < 9; ++s) {
-        const I16 mx = (x.G > fx.Sure[s]) | tiedX[s];
-        const I16 my = (y.G > fy.Sure[s]) | tiedY[s];
+        const I16 mx = (x.G > sureX[s]) | tiedX[s];
+        const I16 my = (y.G > sureY[s]) | tiedY[s];
         cx -= mx;
         cy -= my;
         cxy -= mx & my;
-        ox -= (x.G > fx.Open[s]) | tiedX[s];
-        oy -= (y.G > fy.Open[s]) | tiedY[s];
+        ox -= (x.G > openX[s]) | tiedX[s];
+        oy -= (y.G > openY[s]) | tiedY[s];
       }
     } else {
 #pragma GCC unroll 9
       for (int s = 0; s < 9; ++s) {
-        const I16 mx = x.G > fx.Sure[s];
-        const I16 my = y.G > fy.Sure[s];
+        const I16 mx = x.G > sureX[s];
+        const I16 my = y.G > sureY[s];
         cx -= mx;
         cy -= my;
         cxy -= mx & my;
-        ox -= x.G > fx.Open[s];
-        oy -= y.G > fy.Open[s];
+        ox -= x.G > openX[s];
+        oy -= y.G > openY[s];
       }
     }
     // w00 = 9 - cx - cy + cxy, w01 = cx - cxy, w10 = cy - cxy, w11 = cxy.
@@ -261,8 +282,12 @@ template <class L> struct TVectorEngine {
     const I16 w00 = 9 - cx - w10;
     const I16 top = w00 | (w01 << 8), bottom = w10 | (cxy << 8);
     L::Interleave(top, bottom, G.Weights);
-    Store(G.LowX, x.Low);
-    Store(G.LowY, y.Low);
+    // The blocks' indices in the prepared picture (BlockIndex): Centre + Ly x
+    // Width + Lx, the lower column and row clamped into the border.
+    const I16 lx = Clamp(x.Low, ClampLowX, ClampHighX);
+    const I16 ly = Clamp(y.Low, ClampLowY, ClampHighY);
+    const I32 centre = Splat<I32>(Pic.Centre), width = Splat<I32>(Pic.Width);
+    for (int h = 0; h < 2; ++h) Store(G.Index + h * P, centre + L::Widen(ly, h) * width + L::Widen(lx, h));
     const I16 open = ((ox != cx) | (oy != cy)) & reads;
     if (L::Any(open)) [[unlikely]]
       Exactly(R, T, open, G);
@@ -306,8 +331,7 @@ template <class L> struct TVectorEngine {
       const TAxis y = render::Classify(by, q.Y, q.MidY);
       unsigned w[2][2];
       Weights(x, y, w);
-      G.LowX[k] = static_cast<std::int16_t>(x.Low);
-      G.LowY[k] = static_cast<std::int16_t>(y.Low);
+      G.Index[k] = static_cast<std::int32_t>(BlockIndex(Pic, x.Low, y.Low));
       G.Weights[k] = w[0][0] | w[0][1] << 8 | w[1][0] << 16 | w[1][1] << 24;
     }
   }
@@ -316,16 +340,20 @@ template <class L> struct TVectorEngine {
   // to H.
   void Emit(const TPass& R, int T, const TGroup& G) const {
     const TRowSpan& span = *R.Span;
-    // The blocks' indices in the bordered picture (BlockIndex): Centre + Ly x
-    // Width + Lx, the lower column and row clamped into the border.
-    alignas(64) std::int32_t index[N];
-    const I16 lx = Clamp(Load<I16>(G.LowX), -Pic.HalfW - 2, Pic.HalfW + 1);
-    const I16 ly = Clamp(Load<I16>(G.LowY), -Pic.HalfH - 2, Pic.HalfH + 1);
-    const I32 centre = Splat<I32>(Pic.Centre), width = Splat<I32>(Pic.Width);
-    for (int h = 0; h < 2; ++h) Store(index + h * P, centre + L::Widen(ly, h) * width + L::Widen(lx, h));
+    if (Ahead != 0) {
+      // The blocks Ahead, by address alone: they may lie outside the picture,
+      // which a prefetch does not mind. (In a function of their own, compilers
+      // take the prefetches for a call without effect and drop it.)
+      const auto entries = reinterpret_cast<std::uintptr_t>(Pic.At(0));
+      for (int k = 0; k < N; ++k) {
+        const std::ptrdiff_t near = G.Index[k] + Ahead, far = MirrorIndex - G.Index[k] - Ahead;
+        __builtin_prefetch(reinterpret_cast<const void*>(entries + static_cast<std::uintptr_t>(near) * 8));
+        __builtin_prefetch(reinterpret_cast<const void*>(entries + static_cast<std::uintptr_t>(far) * 8));
+      }
+    }
     for (int k = 0; k < N && T + k <= span.Hi; k += P) { // pairs beyond the span are filled already
       U32 near, far;
-      L::Average(Pic.Pixels.data(), Pic.Width, MirrorIndex, index + k, G.Weights + k, near, far);
+      L::Average(Pic.At(0), MirrorIndex, G.Index + k, G.Weights + k, near, far);
       if (span.Near) StorePixels(span.Near, span.NearRising, T + k, near);
       StorePixels(span.Far, span.FarRising, T + k, far);
     }

@@ -60,47 +60,48 @@ struct TLanes128 {
   static U32 Reversed(U32 V) { return __builtin_shufflevector(V, V, 3, 2, 1, 0); }
 
 #if defined(__ARM_NEON)
-  // The channel sums of one block: its two rows of two pixels times the
-  // weights, each weight repeated for the four bytes of its pixel.
-  static uint16x4_t BlockSums(const std::uint32_t* Block, int Width, uint8x8_t Top, uint8x8_t Bottom) {
-    uint16x8_t sums = vmull_u8(vld1_u8(reinterpret_cast<const std::uint8_t*>(Block)), Top);
-    sums = vmlal_u8(sums, vld1_u8(reinterpret_cast<const std::uint8_t*>(Block + Width)), Bottom);
+  // The channel sums of one block, stacked as top left, bottom left, top
+  // right, bottom right: the left pixels times (w00, w10) and the right ones
+  // times (w01, w11), each weight repeated for the four bytes of its pixel.
+  static uint16x4_t BlockSums(const std::uint64_t* Block, uint8x8_t Left, uint8x8_t Right) {
+    const uint8x16_t pixels = vld1q_u8(reinterpret_cast<const std::uint8_t*>(Block));
+    const uint16x8_t sums = vmlal_u8(vmull_u8(vget_low_u8(pixels), Left), vget_high_u8(pixels), Right);
     return vadd_u16(vget_low_u16(sums), vget_high_u16(sums));
   }
   // Four sums of at most 2295 divided by 9, as pixels.
+  static uint16x4_t Ninth(uint16x4_t S) { return vshrn_n_u32(vmull_n_u16(S, 7282), 16); }
   static U32 Ninths(uint16x4_t A, uint16x4_t B, uint16x4_t C, uint16x4_t D) {
-    const auto ninth = [](uint16x4_t S) { return vshrn_n_u32(vmull_n_u16(S, 7282), 16); };
-    const uint8x8_t ab = vmovn_u16(vcombine_u16(ninth(A), ninth(B)));
-    const uint8x8_t cd = vmovn_u16(vcombine_u16(ninth(C), ninth(D)));
+    const uint8x8_t ab = vmovn_u16(vcombine_u16(Ninth(A), Ninth(B)));
+    const uint8x8_t cd = vmovn_u16(vcombine_u16(Ninth(C), Ninth(D)));
     return reinterpret_cast<U32>(vcombine_u8(ab, cd));
   }
-  static void Average(const std::uint32_t* Pixels, int Width, std::ptrdiff_t Mirror, const std::int32_t* Index,
+  static void Average(const std::uint64_t* Entries, std::ptrdiff_t Mirror, const std::int32_t* Index,
                       const std::uint32_t* Weights, U32& Near, U32& Far) {
-    static constexpr std::uint8_t top[8] = {0, 0, 0, 0, 1, 1, 1, 1}, bottom[8] = {2, 2, 2, 2, 3, 3, 3, 3};
-    static constexpr std::uint8_t farTop[8] = {3, 3, 3, 3, 2, 2, 2, 2}, farBottom[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+    // The bytes of a pair's weights word, w00 w01 w10 w11, spread over the
+    // pixels; for the reflected block in reverse.
+    static constexpr std::uint8_t left[8] = {0, 0, 0, 0, 2, 2, 2, 2}, right[8] = {1, 1, 1, 1, 3, 3, 3, 3};
+    static constexpr std::uint8_t farLeft[8] = {3, 3, 3, 3, 1, 1, 1, 1}, farRight[8] = {2, 2, 2, 2, 0, 0, 0, 0};
     uint16x4_t near[4], far[4];
     for (int k = 0; k < 4; ++k) {
       const uint8x8_t w = vcreate_u8(Weights[k]);
-      near[k] = BlockSums(Pixels + Index[k], Width, vtbl1_u8(w, vld1_u8(top)), vtbl1_u8(w, vld1_u8(bottom)));
-      far[k] =
-          BlockSums(Pixels + (Mirror - Index[k]), Width, vtbl1_u8(w, vld1_u8(farTop)), vtbl1_u8(w, vld1_u8(farBottom)));
+      near[k] = BlockSums(Entries + Index[k], vtbl1_u8(w, vld1_u8(left)), vtbl1_u8(w, vld1_u8(right)));
+      far[k] = BlockSums(Entries + (Mirror - Index[k]), vtbl1_u8(w, vld1_u8(farLeft)), vtbl1_u8(w, vld1_u8(farRight)));
     }
     Near = Ninths(near[0], near[1], near[2], near[3]);
     Far = Ninths(far[0], far[1], far[2], far[3]);
   }
 #else
   // The channel sums of one block, blue, green, red and 0 in 32 bits: its
-  // rows' pixels side by side byte by byte, widened to 16 bits and multiplied
-  // pairwise by (w00, w01) and (w10, w11) with pmaddwd.
-  static __m128i BlockSums(const std::uint32_t* Block, int Width, __m128i Top, __m128i Bottom) {
+  // pixels, stacked as top left, bottom left, top right, bottom right, side
+  // by side byte by byte, top left with top right and bottom left with bottom
+  // right, widened to 16 bits and multiplied pairwise by (w00, w01) and (w10,
+  // w11) with pmaddwd.
+  static __m128i BlockSums(const std::uint64_t* Block, __m128i Top, __m128i Bottom) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i rows =
-        _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Block))),
-                                      reinterpret_cast<const double*>(Block + Width))); // p00 p01 p10 p11
-    const __m128i right = _mm_srli_epi64(rows, 32);                                     // p01 0 p11 0
-    const __m128i upper = _mm_unpacklo_epi8(_mm_unpacklo_epi8(rows, right), zero);      // b00 b01 g00 g01 ...
-    const __m128i lower = _mm_unpacklo_epi8(_mm_unpackhi_epi8(rows, right), zero);      // b10 b11 g10 g11 ...
-    return _mm_add_epi32(_mm_madd_epi16(upper, Top), _mm_madd_epi16(lower, Bottom));
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Block));
+    const __m128i paired = _mm_unpacklo_epi8(block, _mm_srli_si128(block, 8)); // b00 b01 g00 g01 ... b10 b11 ...
+    return _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(paired, zero), Top),
+                         _mm_madd_epi16(_mm_unpackhi_epi8(paired, zero), Bottom));
   }
   // Four blocks' sums, at most 2295 each, divided by 9: (x * 7282) >> 16 is
   // x / 9 for every x up to 2295 (the error x * 3.4e-6 stays below 1/9).
@@ -111,15 +112,14 @@ struct TLanes128 {
     return reinterpret_cast<U32>(_mm_packus_epi16(ab, cd));
   }
   template <int K>
-  static void Pair(const std::uint32_t* Pixels, int Width, std::ptrdiff_t Mirror, const std::int32_t* Index, __m128i W,
-                   __m128i F, __m128i& Near, __m128i& Far) {
+  static void Pair(const std::uint64_t* Entries, std::ptrdiff_t Mirror, const std::int32_t* Index, __m128i W, __m128i F,
+                   __m128i& Near, __m128i& Far) {
     constexpr int top = K % 2 * 2;
-    Near =
-        BlockSums(Pixels + Index[K], Width, _mm_shuffle_epi32(W, top * 0x55), _mm_shuffle_epi32(W, (top + 1) * 0x55));
-    Far = BlockSums(Pixels + (Mirror - Index[K]), Width, _mm_shuffle_epi32(F, top * 0x55),
+    Near = BlockSums(Entries + Index[K], _mm_shuffle_epi32(W, top * 0x55), _mm_shuffle_epi32(W, (top + 1) * 0x55));
+    Far = BlockSums(Entries + (Mirror - Index[K]), _mm_shuffle_epi32(F, top * 0x55),
                     _mm_shuffle_epi32(F, (top + 1) * 0x55));
   }
-  static void Average(const std::uint32_t* Pixels, int Width, std::ptrdiff_t Mirror, const std::int32_t* Index,
+  static void Average(const std::uint64_t* Entries, std::ptrdiff_t Mirror, const std::int32_t* Index,
                       const std::uint32_t* Weights, U32& Near, U32& Far) {
     // Per pair the weights in 16 bits, w00 w01 w10 w11, and reversed for the
     // reflected block: pairs 0 and 1 in the low words, 2 and 3 in the high.
@@ -128,10 +128,10 @@ struct TLanes128 {
     const __m128i f01 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w01, 0x1B), 0x1B);
     const __m128i f23 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w23, 0x1B), 0x1B);
     __m128i near[4], far[4];
-    Pair<0>(Pixels, Width, Mirror, Index, w01, f01, near[0], far[0]);
-    Pair<1>(Pixels, Width, Mirror, Index, w01, f01, near[1], far[1]);
-    Pair<2>(Pixels, Width, Mirror, Index, w23, f23, near[2], far[2]);
-    Pair<3>(Pixels, Width, Mirror, Index, w23, f23, near[3], far[3]);
+    Pair<0>(Entries, Mirror, Index, w01, f01, near[0], far[0]);
+    Pair<1>(Entries, Mirror, Index, w01, f01, near[1], far[1]);
+    Pair<2>(Entries, Mirror, Index, w23, f23, near[2], far[2]);
+    Pair<3>(Entries, Mirror, Index, w23, f23, near[3], far[3]);
     Near = Ninths(near[0], near[1], near[2], near[3]);
     Far = Ninths(far[0], far[1], far[2], far[3]);
   }

@@ -1,9 +1,9 @@
 // The fast renderer on the 256-bit vectors of AVX2, for x86-64 processors
 // that have it. Sixteen pairs a group; the counting is render/FastVector.h's,
 // the weighted sums of the 2 x 2 blocks this file's, eight pairs at a time:
-// both blocks of a pair in one vector, its pixels' bytes shuffled into
-// order and weighted with pmaddubsw, the reflected block with the weights in
-// reverse order.
+// both blocks of a pair in one vector (two loads of the stacked picture),
+// its pixels' bytes shuffled into order and weighted with pmaddubsw, the
+// reflected block with the weights in reverse order.
 //
 // Everything from the vector types on is compiled for AVX2 by the region's
 // target attribute alone, after every header, so that nothing else in the
@@ -65,23 +65,22 @@ struct TLanes256 {
   }
   static U32 Reversed(U32 V) { return __builtin_shufflevector(V, V, 7, 6, 5, 4, 3, 2, 1, 0); }
 
-  // A block's four pixels, p00 p01 p10 p11, in 16 bytes.
-  static __m128i Block(const std::uint32_t* At, int Width) {
-    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(At))),
-                                         reinterpret_cast<const double*>(At + Width)));
-  }
   // The weighted sums of pair K's blocks, [near | far], each as blue,
-  // green, red, 0 in 32 bits. The pixels are shuffled to b00 b01 b10 b11 g00
-  // ... r11, top bytes last; the weights (pair K's word of both halves of
-  // Weights) go in the same order, 0 for the top bytes, the reflected block's
-  // in reverse, its top left pixel taking the bottom right weight.
+  // green, red, 0 in 32 bits. 32 bytes are loaded from the near block on and
+  // up to the far block's end, and one block kept of each: two loads and a
+  // blend. A block's pixels, stacked as top left, bottom left, top right,
+  // bottom right, are shuffled to b00 b01 b10 b11 g00 ... r11, top bytes
+  // last; the weights (pair K's word of both halves of Weights) go in the
+  // same order, 0 for the top bytes, the reflected block's in reverse, its
+  // top left pixel taking the bottom right weight.
   template <int K>
-  static __m256i PairSums(const std::uint32_t* Pixels, int Width, std::ptrdiff_t Mirror, const std::int32_t* Index,
+  static __m256i PairSums(const std::uint64_t* Entries, std::ptrdiff_t Mirror, const std::int32_t* Index,
                           __m256i Weights) {
-    const __m256i blocks = _mm256_inserti128_si256(_mm256_castsi128_si256(Block(Pixels + Index[K], Width)),
-                                                   Block(Pixels + (Mirror - Index[K]), Width), 1);
-    const __m256i pixels = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
-                                            13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i blocks = _mm256_blend_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Entries + Index[K])),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Entries + (Mirror - Index[K] - 2))), 0xF0);
+    const __m256i pixels = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15, 0, 8, 4, 12, 1, 9, 5,
+                                            13, 2, 10, 6, 14, 3, 11, 7, 15);
     constexpr char k = 4 * (K % 4);
     const __m256i spread =
         _mm256_setr_epi8(k, k + 1, k + 2, k + 3, k, k + 1, k + 2, k + 3, k, k + 1, k + 2, k + 3, -1, -1, -1, -1, k + 3,
@@ -90,18 +89,18 @@ struct TLanes256 {
         _mm256_maddubs_epi16(_mm256_shuffle_epi8(blocks, pixels), _mm256_shuffle_epi8(Weights, spread));
     return _mm256_madd_epi16(products, _mm256_set1_epi16(1));
   }
-  static void Average(const std::uint32_t* Pixels, int Width, std::ptrdiff_t Mirror, const std::int32_t* Index,
+  static void Average(const std::uint64_t* Entries, std::ptrdiff_t Mirror, const std::int32_t* Index,
                       const std::uint32_t* Weights, U32& Near, U32& Far) {
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Weights));
     const __m256i w0123 = _mm256_permute2x128_si256(w, w, 0x00), w4567 = _mm256_permute2x128_si256(w, w, 0x11);
-    const __m256i s0 = PairSums<0>(Pixels, Width, Mirror, Index, w0123);
-    const __m256i s1 = PairSums<1>(Pixels, Width, Mirror, Index, w0123);
-    const __m256i s2 = PairSums<2>(Pixels, Width, Mirror, Index, w0123);
-    const __m256i s3 = PairSums<3>(Pixels, Width, Mirror, Index, w0123);
-    const __m256i s4 = PairSums<4>(Pixels, Width, Mirror, Index, w4567);
-    const __m256i s5 = PairSums<5>(Pixels, Width, Mirror, Index, w4567);
-    const __m256i s6 = PairSums<6>(Pixels, Width, Mirror, Index, w4567);
-    const __m256i s7 = PairSums<7>(Pixels, Width, Mirror, Index, w4567);
+    const __m256i s0 = PairSums<0>(Entries, Mirror, Index, w0123);
+    const __m256i s1 = PairSums<1>(Entries, Mirror, Index, w0123);
+    const __m256i s2 = PairSums<2>(Entries, Mirror, Index, w0123);
+    const __m256i s3 = PairSums<3>(Entries, Mirror, Index, w0123);
+    const __m256i s4 = PairSums<4>(Entries, Mirror, Index, w4567);
+    const __m256i s5 = PairSums<5>(Entries, Mirror, Index, w4567);
+    const __m256i s6 = PairSums<6>(Entries, Mirror, Index, w4567);
+    const __m256i s7 = PairSums<7>(Entries, Mirror, Index, w4567);
     // Sums up to 2295 divided by 9, rounded down: (x * 7282) >> 16 is x / 9
     // for every x up to 2295 (the error x * 3.4e-6 stays below 1/9).
     const __m256i ninth = _mm256_set1_epi16(7282);

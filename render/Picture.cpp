@@ -1,4 +1,5 @@
-// The prepared picture: the bordered copy and the reach of each frame row.
+// The prepared picture: the bordered picture, stacked, and the reach of each
+// frame row.
 #include "render/Picture.h"
 
 #include <algorithm>
@@ -14,16 +15,22 @@ void PreparePicture(TPicture& P, const TRenderJob& J) {
   P.Width = 2 * P.HalfW + 5;
   const int w = 2 * P.HalfW + 1; // only columns 0 to 2 x HalfW and rows 0 to 2 x HalfH are ever sampled
   const int h = 2 * P.HalfH + 1;
-  P.Pixels.assign(static_cast<std::size_t>(P.Width) * static_cast<std::size_t>(h + 4), P.Fill);
+  // Entry rows 0 to h + 2 hold bordered rows 0 to h + 3; bordered row r is
+  // picture row r - 2, or fill colour all through.
+  const std::uint64_t fill = std::uint64_t{P.Fill} << 32 | P.Fill;
+  P.Entries.assign(P.Before + static_cast<std::size_t>(P.Width) * static_cast<std::size_t>(h + 3) + P.After, fill);
   P.Centre = static_cast<std::ptrdiff_t>(P.HalfH + 2) * P.Width + P.HalfW + 2;
   std::int64_t farthest = -1; // the squared distance of the farthest pixel other than the fill colour
   for (int y = 0; y < h; ++y) {
     const std::uint32_t* from = RowOf(J.SourceRow0, J.SourceStride, y);
-    std::uint32_t* to = P.Pixels.data() + static_cast<std::ptrdiff_t>(y + 2) * P.Width + 2;
+    std::uint64_t* above = P.Entries.data() + P.Before + static_cast<std::ptrdiff_t>(y + 1) * P.Width + 2;
+    std::uint64_t* at = above + P.Width;
     const std::int64_t dy = y - P.HalfH;
     for (int x = 0; x < w; ++x) {
-      to[x] = from[x] & 0xFFFFFFu; // the top byte is never read
-      if (to[x] != P.Fill) {
+      const std::uint32_t pixel = from[x] & 0xFFFFFFu; // the top byte is never read
+      above[x] = (above[x] & 0xFFFFFFFFu) | std::uint64_t{pixel} << 32;
+      at[x] = (at[x] & 0xFFFFFFFF00000000u) | pixel;
+      if (pixel != P.Fill) {
         const std::int64_t dx = x - P.HalfW;
         farthest = std::max(farthest, dx * dx + dy * dy);
       }

@@ -28,10 +28,9 @@
 //   1.95 (or HalfH + 1.95) or further from the centre has all its samples
 //   outside the picture, and one beyond the picture's reach for its row
 //   (TPicture::Reach) only fill colour: its two pixels are plain fill colour.
-// - Tiles of the frame. The row loop goes through the frame in columns of
-//   pairs, a chunk of t at a time and all rows d within it, so that the
-//   picture pixels that one row reads are still at hand for the next, however
-//   large the picture.
+// - Chunks of the frame. The row loop goes through the frame a chunk of t at
+//   a time, all rows d within it, so that an engine's tables of its lanes'
+//   products fit on the stack however large the frame.
 //
 // The plain renderer keeps the low 16 bits of a sample's column and row. The
 // engines keep them whole, which decides the same: for every size the set-up
@@ -166,7 +165,10 @@ inline void Within(double A, double InvB, double R, int H, int& Lo, int& Hi) {
   if (a > b) std::swap(a, b);
   a -= 1e-6; // the rounding of a and b themselves
   b += 1e-6;
-  if (a > Lo) Lo = a > H ? H + 1 : static_cast<int>(std::ceil(a));
+  if (a > Lo) { // 0 <= Lo < a: rounded up, in integers (std::ceil may be a library call)
+    const int whole = a > H ? H : static_cast<int>(a);
+    Lo = whole + (whole < a ? 1 : 0);
+  }
   if (b < Hi) Hi = b < 0 ? -1 : static_cast<int>(b);
 }
 

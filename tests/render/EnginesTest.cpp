@@ -277,13 +277,16 @@ TEST_P(ExactnessOf, SpecialAnglesOnTheKnob) {
 TEST_P(ExactnessOf, SpecialAnglesOnOtherSizes) {
   struct Size {
     int W, H;
-  } sizes[] = {{111, 111}, {110, 110}, {100, 50}, {3, 4}, {2, 2}, {1, 2}, {640, 480}};
+  } sizes[] = {{111, 111}, {110, 110}, {100, 50}, {3, 4}, {2, 2}, {1, 2}, {640, 480}, {1024, 1024}};
   for (const Size& s : sizes) {
     SCOPED_TRACE(testing::Message() << s.W << " x " << s.H);
     // The 640 x 480 picture takes 30 times as long a frame: one neighbour of
-    // each special angle, and in a small sample four angles.
-    const bool large = s.W * s.H > 111 * 111;
-    const std::vector<double> angles = !large   ? SpecialAngles(Neighbours)
+    // each special angle, and in a small sample four angles. The 1024 x 1024
+    // one, whose frame the fast engines render in two chunks and for which
+    // they fetch the picture ahead, takes 80 times as long: three angles.
+    const bool large = s.W * s.H > 111 * 111, huge = s.W * s.H > 640 * 480;
+    const std::vector<double> angles = huge     ? std::vector<double>{0.3, Dbl(Pi / 2), -2.0}
+                                       : !large ? SpecialAngles(Neighbours)
                                        : Sample ? std::vector<double>{0.0, Dbl(Pi / 2), 1.0, -2.5}
                                                 : SpecialAngles(1);
     Prepare(RandomPicture(s.W, s.H, static_cast<std::uint64_t>(s.W * 1000 + s.H)), ColorFromRGB(0x12, 0x34, 0x56));

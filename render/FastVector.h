@@ -141,6 +141,12 @@ template <class L> struct TVectorEngine {
   alignas(64) double TS[Table];
   alignas(64) std::int16_t LaneHighX[2][Table], LaneLowX[2][Table];
   alignas(64) std::int16_t LaneHighY[2][Table], LaneLowY[2][Table];
+  // In a frame at or near a quarter turn (render/Ties.h), per diagonal the
+  // thresholds on d of the tied samples of the axis whose boundary follows
+  // the lane, per lane: the lane's tied sample k lies beyond where LaneSign x
+  // d >= LaneTie[k][lane].
+  alignas(64) std::int16_t LaneTie[2][3][Table];
+  int LaneSign[2] = {1, 1};
 
   TVectorEngine(const TRenderJob& Job, const TPicture& Picture, const TPlan& Frame, const TTies& FrameTies)
       : J(Job), Pic(Picture), Plan(Frame), Ties(FrameTies), H(Job.HalfTarget), MirrorIndex(Mirror(Picture)) {
@@ -166,6 +172,7 @@ template <class L> struct TVectorEngine {
   void Start(int T0, int T1) {
     Base = std::max(0, std::min(T0, H - (N - 1)));
     const int end = std::min(Table, T1 + N - Base); // the groups of the chunk reach t = T1 + N - 1 at most
+    static_assert(Table <= 32767);
     for (int i = 0; i < end; ++i) {
       const int t = Base + i;
       const double tc = t <= H ? ExtendedProduct(t, J.C) : 0.0;
@@ -179,7 +186,49 @@ template <class L> struct TVectorEngine {
       LaneHighY[0][i] = msy.High, LaneLowY[0][i] = static_cast<std::int16_t>(msy.Low ^ -0x8000);
       LaneHighY[1][i] = sy.High, LaneLowY[1][i] = static_cast<std::int16_t>(sy.Low ^ -0x8000);
     }
+    if (!Ties.Active) return;
+    for (int q = 0; q < 2; ++q) {
+      const int axis = Ties.Axes[q][0].RowBoundary ? 1 : 0;
+      const TTiedAxis& a = Ties.Axes[q][axis];
+      TTieLimits limits;
+      for (int i = 0; i < end; ++i) {
+        const int t = Base + i;
+        const double x = t <= H ? (axis == 0 ? (q == 0 ? TC[i] : -TC[i]) : (q == 0 ? -TS[i] : TS[i])) : 0.0;
+        TThreshold th[3];
+        limits.Thresholds(a, x, a.RowFactor, a.RowInverse, H, th);
+        for (int k = 0; k < 3; ++k) LaneTie[q][k][i] = static_cast<std::int16_t>(th[k].At);
+      }
+      LaneSign[q] = std::signbit(a.RowFactor) ? -1 : 1; // as ThresholdOn has it
+    }
   }
+
+  // The thresholds of one axis's tied samples for base positions whose term
+  // near an integer is X, their tiny term Factor x n: the limits of the
+  // last class of boundary kept, and the last thresholds tried first, as
+  // consecutive rows and lanes mostly share them.
+  struct TTieLimits {
+    std::uint64_t Class = ~std::uint64_t{0};
+    TTieLimit Limit[3];
+    double F = 0; // the last X - B, for which Last holds
+    TThreshold Last[3];
+    // The thresholds of the three tied samples for X.
+    void Thresholds(const TTiedAxis& A, double X, double Factor, double Inverse, int H, TThreshold (&To)[3]) {
+      const double b = BoundaryOf(X);
+      if (b == 0) { // every sample lies beyond 0: every n, with the sign of ThresholdOn's
+        for (TThreshold& t : To) t = {std::signbit(Factor) ? -1 : 1, -H - 1};
+        return;
+      }
+      const bool known = TieClass(b) == Class && X - b == F; // at a quarter turn X - B is 0 all through
+      if (TieClass(b) != Class) {
+        Class = TieClass(b);
+        for (int k = 0; k < 3; ++k) Limit[k] = TieLimit(b, A.Offset[k]);
+      }
+      F = X - b;
+      for (int k = 0; k < 3; ++k)
+        To[k] = known ? Last[k] : Last[k] = ThresholdOn(LeastTinyTerm(Limit[k], F), Factor, Inverse, H, Last[k]);
+    }
+  };
+  TTieLimits RowLimits[2]; // per diagonal, for the rows' thresholds
 
   void FillRun(std::uint32_t* Pixels, int Count) const {
     const U32 fill = Splat<U32>(Pic.Fill);
@@ -194,9 +243,14 @@ template <class L> struct TVectorEngine {
     const TRowSpan* Span;
     int Q;                        // the diagonal
     I16 HighX, LowX, HighY, LowY; // the row's terms DS + MidHalf and DC + MidHalf, split
+    // In a frame at or near a quarter turn, the thresholds on t of the tied
+    // samples of the axis whose boundary follows the row: sample k lies
+    // beyond in the lanes where RowSign x t >= RowTie[k].
+    int RowSign = 1;
+    I16 RowTie[3];
   };
 
-  TPass Pass(const TRowSpan& R) const {
+  TPass Pass(const TRowSpan& R) {
     TPass p;
     p.Span = &R;
     p.Q = R.First ? 0 : 1;
@@ -206,6 +260,14 @@ template <class L> struct TVectorEngine {
     p.LowX = Splat<I16>(x.Low);
     p.HighY = Splat<I16>(y.High);
     p.LowY = Splat<I16>(y.Low);
+    if (Ties.Active) {
+      const int axis = Ties.Axes[p.Q][0].RowBoundary ? 0 : 1;
+      const TTiedAxis& a = Ties.Axes[p.Q][axis];
+      TThreshold th[3];
+      RowLimits[p.Q].Thresholds(a, axis == 0 ? R.DS : R.DC, a.LaneFactor, a.LaneInverse, H, th);
+      for (int k = 0; k < 3; ++k) p.RowTie[k] = Splat<I16>(th[k].At);
+      p.RowSign = std::signbit(a.LaneFactor) ? -1 : 1; // as ThresholdOn has it
+    }
     return p;
   }
 
@@ -252,31 +314,19 @@ template <class L> struct TVectorEngine {
     const I16(&sureY)[9] = SureY[q];
     const I16(&openY)[9] = OpenY[q];
     I16 cx{}, cy{}, cxy{}, ox{}, oy{};
-    if constexpr (Tied) {
-      I16 tiedX[9], tiedY[9];
-      TiedLanes(R, T, x, y, tiedX, tiedY);
 #pragma GCC unroll 9
-      for (int s = 0; s < 9; ++s) {
-        const I16 mx = (x.G > sureX[s]) | tiedX[s];
-        const I16 my = (y.G > sureY[s]) | tiedY[s];
-        cx -= mx;
-        cy -= my;
-        cxy -= mx & my;
-        ox -= (x.G > openX[s]) | tiedX[s];
-        oy -= (y.G > openY[s]) | tiedY[s];
-      }
-    } else {
-#pragma GCC unroll 9
-      for (int s = 0; s < 9; ++s) {
-        const I16 mx = x.G > sureX[s];
-        const I16 my = y.G > sureY[s];
-        cx -= mx;
-        cy -= my;
-        cxy -= mx & my;
-        ox -= x.G > openX[s];
-        oy -= y.G > openY[s];
-      }
+    for (int s = 0; s < 9; ++s) {
+      const I16 mx = x.G > sureX[s];
+      const I16 my = y.G > sureY[s];
+      cx -= mx;
+      cy -= my;
+      cxy -= mx & my;
+      ox -= x.G > openX[s];
+      oy -= y.G > openY[s];
     }
+    const I16 open = ((ox != cx) | (oy != cy)) & reads;
+    // The tied samples, which fixed point never counts (nor leaves open).
+    if constexpr (Tied) AddTied(R, T, x.G, y.G, cx, cy, cxy);
     // w00 = 9 - cx - cy + cxy, w01 = cx - cxy, w10 = cy - cxy, w11 = cxy.
     const I16 w01 = cx - cxy, w10 = cy - cxy;
     const I16 w00 = 9 - cx - w10;
@@ -288,30 +338,45 @@ template <class L> struct TVectorEngine {
     const I16 ly = Clamp(y.Low, ClampLowY, ClampHighY);
     const I32 centre = Splat<I32>(Pic.Centre), width = Splat<I32>(Pic.Width);
     for (int h = 0; h < 2; ++h) Store(G.Index + h * P, centre + L::Widen(ly, h) * width + L::Widen(lx, h));
-    const I16 open = ((ox != cx) | (oy != cy)) & reads;
     if (L::Any(open)) [[unlikely]]
       Exactly(R, T, open, G);
   }
 
-  // The tied samples of a frame at a quarter turn (render/Ties.h), as masks of
-  // the lanes where they lie beyond the boundary.
-  void TiedLanes(const TPass& R, int T, const TAxisLanes& X, const TAxisLanes& Y, I16 (&TiedX)[9],
-                 I16 (&TiedY)[9]) const {
-    const I16 t = Splat<I16>(T) + L::Iota();
-    const int d = R.Span->D;
-    for (int axis = 0; axis < 2; ++axis) {
-      const TTiedAxis& a = Ties.Axes[R.Q][axis];
-      I16(&tied)[9] = axis == 0 ? TiedX : TiedY;
-      for (I16& m : tied) m = I16{};
-      const I16 atZero = axis == 0 ? X.Zero : Y.Zero; // B = 0: every sample beyond
-      for (int k = 0; k < 3; ++k) {
-        I16 beyond;
-        if (a.RowBoundary) // the thresholds of the row, on t
-          beyond = a.Rising[k] ? t >= a.Row[k][d] : t <= a.Row[k][d];
-        else // the lanes' thresholds, on d
-          beyond = Splat<I16>(d) >= Load<I16>(a.Lane[k].data() + T);
-        tied[a.Sample[k]] = beyond | atZero;
-      }
+  // The tied samples of a frame at or near a quarter turn (render/Ties.h),
+  // beyond the boundary in the lanes that their thresholds say, added to the
+  // counts of a group: cx and cy, and cxy with the other axis's mask of the
+  // same sample, the tied one or fixed point's.
+  void AddTied(const TPass& R, int T, I16 Gx, I16 Gy, I16& Cx, I16& Cy, I16& Cxy) const {
+    const int q = R.Q;
+    const bool xByRow = Ties.Axes[q][0].RowBoundary;
+    const TTiedAxis& tx = Ties.Axes[q][0];
+    const TTiedAxis& ty = Ties.Axes[q][1];
+    const I16 t = Splat<I16>(R.RowSign * T) + (R.RowSign > 0 ? L::Iota() : -L::Iota());
+    const I16 d = Splat<I16>(LaneSign[q] * R.Span->D);
+    const int i = T - Base;
+    // The masks of the tied samples, on the axis whose boundary follows the
+    // row by the row's thresholds on t, on the other by the lanes' on d.
+    I16 mx[3], my[3];
+    for (int k = 0; k < 3; ++k) {
+      const I16 byRow = t >= R.RowTie[k], byLane = d >= Load<I16>(LaneTie[q][k] + i);
+      mx[k] = xByRow ? byRow : byLane;
+      my[k] = xByRow ? byLane : byRow;
+      Cx -= mx[k];
+      Cy -= my[k];
+    }
+    for (int k = 0; k < 3; ++k) {
+      const int s = tx.Sample[k];
+      const unsigned bit = 1u << s;
+      I16 other = Gy > SureY[q][s];
+      if (ty.Tied & bit)
+        for (int j = 0; j < 3; ++j)
+          if (ty.Sample[j] == s) other = my[j];
+      Cxy -= mx[k] & other;
+    }
+    for (int k = 0; k < 3; ++k) {
+      const int s = ty.Sample[k];
+      if (tx.Tied & 1u << s) continue; // counted with x's
+      Cxy -= my[k] & (Gx > SureX[q][s]);
     }
   }
 
@@ -381,11 +446,11 @@ template <class L> struct TVectorEngine {
   // long chain; two at once overlap), then the rest of the longer one. The
   // groups of diagonal 0 come first where they write the same pixels as
   // diagonal 1's: at t = 0 and on the centre row.
-  void Row(const TRowSpan& A, const TRowSpan& B) const {
+  void Row(const TRowSpan& A, const TRowSpan& B) {
     if (Ties.Active) Rows<true>(A, B);
     else Rows<false>(A, B);
   }
-  template <bool Tied> void Rows(const TRowSpan& A, const TRowSpan& B) const {
+  template <bool Tied> void Rows(const TRowSpan& A, const TRowSpan& B) {
     const bool hasA = A.Lo <= A.Hi, hasB = B.Lo <= B.Hi;
     if (!hasA && !hasB) return;
     const TPass a = Pass(A), b = Pass(B);
@@ -413,7 +478,7 @@ template <class L> struct TVectorEngine {
 
 template <class L> void RenderWith(const TRenderJob& J, const TPicture& Picture) {
   const TPlan plan = PreparePlan(J);
-  const TTies ties = PrepareTies(J, plan);
+  const TTies ties = FindTies(J);
   TVectorEngine<L> engine(J, Picture, plan, ties);
   DriveRows(J, Picture, engine);
 }

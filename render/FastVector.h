@@ -149,7 +149,11 @@ template <class L> struct TVectorEngine {
   int LaneSign[2] = {1, 1};
 
   TVectorEngine(const TRenderJob& Job, const TPicture& Picture, const TPlan& Frame, const TTies& FrameTies)
-      : J(Job), Pic(Picture), Plan(Frame), Ties(FrameTies), H(Job.HalfTarget), MirrorIndex(Mirror(Picture)) {
+      : J(Job), Pic(Picture), Plan(Frame), Ties(FrameTies), H(Job.HalfTarget),
+        MirrorIndex(Mirror(Picture)), RowTies{
+                                          {FrameTies.Axes[0][FrameTies.Axes[0][0].RowBoundary ? 0 : 1], Job.HalfTarget},
+                                          {FrameTies.Axes[1][FrameTies.Axes[1][0].RowBoundary ? 0 : 1],
+                                           Job.HalfTarget}} {
     for (int q = 0; q < 2; ++q) {
       const TDiagonal& g = Plan.Diagonals[q];
       FixedX[q] = FixedAxis(g.X, g.MidX, Ties.Active ? Ties.Axes[q][0].Tied : 0);
@@ -189,46 +193,20 @@ template <class L> struct TVectorEngine {
     if (!Ties.Active) return;
     for (int q = 0; q < 2; ++q) {
       const int axis = Ties.Axes[q][0].RowBoundary ? 1 : 0;
-      const TTiedAxis& a = Ties.Axes[q][axis];
-      TTieLimits limits;
+      TTieThresholds thresholds(Ties.Axes[q][axis], H);
       for (int i = 0; i < end; ++i) {
         const int t = Base + i;
+        // The lane's term: +-TC for x, -+TS for y (quadrant 1: bx = DS + TC, by = DC - TS).
         const double x = t <= H ? (axis == 0 ? (q == 0 ? TC[i] : -TC[i]) : (q == 0 ? -TS[i] : TS[i])) : 0.0;
-        TThreshold th[3];
-        limits.Thresholds(a, x, a.RowFactor, a.RowInverse, H, th);
-        for (int k = 0; k < 3; ++k) LaneTie[q][k][i] = static_cast<std::int16_t>(th[k].At);
+        int at[3];
+        thresholds.At(x, at);
+        for (int k = 0; k < 3; ++k) LaneTie[q][k][i] = static_cast<std::int16_t>(at[k]);
       }
-      LaneSign[q] = std::signbit(a.RowFactor) ? -1 : 1; // as ThresholdOn has it
+      LaneSign[q] = thresholds.Sign();
     }
   }
 
-  // The thresholds of one axis's tied samples for base positions whose term
-  // near an integer is X, their tiny term Factor x n: the limits of the
-  // last class of boundary kept, and the last thresholds tried first, as
-  // consecutive rows and lanes mostly share them.
-  struct TTieLimits {
-    std::uint64_t Class = ~std::uint64_t{0};
-    TTieLimit Limit[3];
-    double F = 0; // the last X - B, for which Last holds
-    TThreshold Last[3];
-    // The thresholds of the three tied samples for X.
-    void Thresholds(const TTiedAxis& A, double X, double Factor, double Inverse, int H, TThreshold (&To)[3]) {
-      const double b = BoundaryOf(X);
-      if (b == 0) { // every sample lies beyond 0: every n, with the sign of ThresholdOn's
-        for (TThreshold& t : To) t = {std::signbit(Factor) ? -1 : 1, -H - 1};
-        return;
-      }
-      const bool known = TieClass(b) == Class && X - b == F; // at a quarter turn X - B is 0 all through
-      if (TieClass(b) != Class) {
-        Class = TieClass(b);
-        for (int k = 0; k < 3; ++k) Limit[k] = TieLimit(b, A.Offset[k]);
-      }
-      F = X - b;
-      for (int k = 0; k < 3; ++k)
-        To[k] = known ? Last[k] : Last[k] = ThresholdOn(LeastTinyTerm(Limit[k], F), Factor, Inverse, H, Last[k]);
-    }
-  };
-  TTieLimits RowLimits[2]; // per diagonal, for the rows' thresholds
+  TTieThresholds RowTies[2]; // per diagonal, of the axis whose boundary follows the row
 
   void FillRun(std::uint32_t* Pixels, int Count) const {
     const U32 fill = Splat<U32>(Pic.Fill);
@@ -261,12 +239,10 @@ template <class L> struct TVectorEngine {
     p.HighY = Splat<I16>(y.High);
     p.LowY = Splat<I16>(y.Low);
     if (Ties.Active) {
-      const int axis = Ties.Axes[p.Q][0].RowBoundary ? 0 : 1;
-      const TTiedAxis& a = Ties.Axes[p.Q][axis];
-      TThreshold th[3];
-      RowLimits[p.Q].Thresholds(a, axis == 0 ? R.DS : R.DC, a.LaneFactor, a.LaneInverse, H, th);
-      for (int k = 0; k < 3; ++k) p.RowTie[k] = Splat<I16>(th[k].At);
-      p.RowSign = std::signbit(a.LaneFactor) ? -1 : 1; // as ThresholdOn has it
+      int at[3];
+      RowTies[p.Q].At(Ties.Axes[p.Q][0].RowBoundary ? R.DS : R.DC, at);
+      for (int k = 0; k < 3; ++k) p.RowTie[k] = Splat<I16>(at[k]);
+      p.RowSign = RowTies[p.Q].Sign();
     }
     return p;
   }

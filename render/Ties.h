@@ -129,4 +129,44 @@ inline TThreshold ThresholdOn(double Least, double Factor, double Inverse, int H
   return rising ? TThreshold{1, n} : TThreshold{-1, 1 - n};
 }
 
+// The thresholds of one axis's tied samples, row by row (on t, where the
+// axis's boundary follows the row) or lane by lane (on d, where it follows the
+// lane), for the row's or lane's term X that lies near an integer: sample k
+// lies beyond its boundary where Sign() x n >= At[k] for the other
+// coordinate n. The limits of the last class of boundary are kept, and the
+// last thresholds tried first: consecutive rows and lanes mostly share them.
+class TTieThresholds {
+public:
+  TTieThresholds(const TTiedAxis& Axis, int H)
+      : FAxis(Axis), FFactor(Axis.RowBoundary ? Axis.LaneFactor : Axis.RowFactor),
+        FInverse(Axis.RowBoundary ? Axis.LaneInverse : Axis.RowInverse), FH(H) {}
+  int Sign() const { return std::signbit(FFactor) ? -1 : 1; } // as ThresholdOn has it
+  void At(double X, int (&At)[3]) {
+    const double b = BoundaryOf(X);
+    if (b == 0) { // every sample lies beyond 0: every n
+      for (int& a : At) a = -FH - 1;
+      return;
+    }
+    const bool known = TieClass(b) == FClass && X - b == FF; // at a quarter turn X - B is 0 all through
+    if (TieClass(b) != FClass) {
+      FClass = TieClass(b);
+      for (int k = 0; k < 3; ++k) FLimit[k] = TieLimit(b, FAxis.Offset[k]);
+    }
+    FF = X - b;
+    for (int k = 0; k < 3; ++k) {
+      if (!known) FLast[k] = ThresholdOn(LeastTinyTerm(FLimit[k], FF), FFactor, FInverse, FH, FLast[k]);
+      At[k] = FLast[k].At;
+    }
+  }
+
+private:
+  const TTiedAxis& FAxis;
+  double FFactor, FInverse;
+  int FH;
+  std::uint64_t FClass = ~std::uint64_t{0};
+  TTieLimit FLimit[3];
+  double FF = 0; // the last X - B, for which FLast holds
+  TThreshold FLast[3];
+};
+
 } // namespace render

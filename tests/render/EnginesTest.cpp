@@ -315,6 +315,25 @@ TEST_P(ExactnessOf, AnyStride) {
   }
 }
 
+// The prepared picture is made once and only read by the frames: a frame
+// rendered again after another comes out the same, and the prepared picture
+// keeps every byte.
+TEST_P(ExactnessOf, FramesLeaveThePreparedPictureAsItWas) {
+  TRig rig(RandomPicture(61, 47, 11), ColorFromRGB(9, 8, 7));
+  const render::TPicture before = rig.Picture();
+  rig.Render(GetParam(), 0.7);
+  const Image first = rig.Frame();
+  rig.Render(GetParam(), Dbl(Pi / 2));
+  rig.Render(GetParam(), 0.7);
+  EXPECT_TRUE(knobtest::SameImage(first, rig.Frame(), "again"));
+  const render::TPicture& after = rig.Picture();
+  EXPECT_EQ(after.Entries, before.Entries);
+  EXPECT_EQ(after.Reach, before.Reach);
+  EXPECT_EQ(after.Width, before.Width);
+  EXPECT_EQ(after.Centre, before.Centre);
+  EXPECT_EQ(after.Fill, before.Fill);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engine, ExactnessOf, ::testing::ValuesIn(knobtest::FastEngines()), knobtest::EngineTestName);
 
 // --- random angles: every engine the processor has, against one reference ---

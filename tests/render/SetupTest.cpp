@@ -1,5 +1,6 @@
 // The renderer's one-time set-up: sizes, centre pixels, offsets, strides
 // and the fill colour, for the knob and for other picture sizes.
+#include "render/Engines.h"
 #include "tests/support/Renderer.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,28 @@ TEST_F(Preparation, OwnPictureKeepsEveryPixelAndRepeatsReuseTheStorage) {
   EXPECT_EQ(job.TargetRow0, target);
   EXPECT_EQ(DrawOffset, (TPoint{24, 24}));
   EXPECT_TRUE(knobtest::SameImage(picture, knobtest::Copy(*SourceImage), "source after a second turn"));
+}
+
+// A second set-up with another picture and fill colour prepares the picture
+// afresh: the fast engines read the new one (and the old one's storage goes,
+// which the sanitizer build checks).
+TEST_F(Preparation, ASecondSetUpPreparesThePictureAfresh) {
+  Prepare(Plain(111, 111), clBlack);
+  Image picture = Plain(40, 30, 0x102030u);
+  picture.At(19, 14) = 0xFFEEDDu; // the centre pixel
+  Prepare(picture, 0x00C0B0A0u, 0.4);
+  const render::TPicture& p = Renderer.Picture;
+  EXPECT_EQ(p.HalfW, 19);
+  EXPECT_EQ(p.HalfH, 14);
+  EXPECT_EQ(p.Width, 2 * 19 + 5);
+  EXPECT_EQ(p.Fill, 0xA0B0C0u);
+  EXPECT_EQ(p.Reach.size(), static_cast<std::size_t>(Renderer.Job.HalfTarget) + 1);
+  EXPECT_EQ(static_cast<std::uint32_t>(*p.At(p.Centre)), 0xFFEEDDu);
+  const Image fast = Frame();
+  render::SelectEngine(render::TEngine::Reference);
+  Form.DoIt(0.4);
+  render::SelectEngine(render::TEngine::Auto);
+  EXPECT_TRUE(knobtest::SameImage(Frame(), fast, "second-set-up"));
 }
 
 // Only columns 0 to 2 x HalfSourceW and rows 0 to 2 x HalfSourceH are read:

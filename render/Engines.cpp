@@ -21,7 +21,7 @@ constexpr TEngineEntry Table[] = {
     {TEngine::Reference, "reference", RenderReference, Always},
     {TEngine::Scalar, "scalar", RenderScalar, Always},
 #ifdef KNOB_RENDER_VECTOR128
-#if defined(__ARM_NEON)
+#if defined(__aarch64__)
     {TEngine::Neon, "neon", RenderVector128, Always},
 #else
     {TEngine::Sse2, "sse2", RenderVector128, Always},

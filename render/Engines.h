@@ -64,7 +64,7 @@ void Render(const TRenderJob& Job, const TPicture& Picture);
 // render/FastScalar.cpp and render/FastVector128.cpp, FastVector256.cpp.
 void RenderReference(const TRenderJob& Job, const TPicture& Picture);
 void RenderScalar(const TRenderJob& Job, const TPicture& Picture);
-#if defined(__SSE2__) || defined(__ARM_NEON)
+#if defined(__SSE2__) || defined(__aarch64__)
 #define KNOB_RENDER_VECTOR128 1
 void RenderVector128(const TRenderJob& Job, const TPicture& Picture);
 #endif

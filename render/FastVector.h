@@ -120,8 +120,8 @@ template <class L> struct TVectorEngine {
   const TTies& Ties;
   int H;
   std::ptrdiff_t MirrorIndex;
-  TFixedAxis FixedX[2], FixedY[2];
-  // The same thresholds, and the picture's bounds, in every lane: [diagonal][sample].
+  double MidHalfX[2], MidHalfY[2]; // per diagonal, TFixedAxis
+  // Its thresholds, and the picture's bounds, in every lane: [diagonal][sample].
   I16 SureX[2][9], OpenX[2][9], SureY[2][9], OpenY[2][9];
   I16 ReadsLowX, ReadsHighX, ReadsLowY, ReadsHighY; // the lower columns (rows) of blocks that read the picture
   I16 ClampLowX, ClampHighX, ClampLowY, ClampHighY; // those of blocks in the border
@@ -147,22 +147,23 @@ template <class L> struct TVectorEngine {
   // d >= LaneTie[k][lane].
   alignas(64) std::int16_t LaneTie[2][3][Table];
   int LaneSign[2] = {1, 1};
+  TTieThresholds RowTies[2]; // per diagonal, of the axis whose boundary follows the row
 
   TVectorEngine(const TRenderJob& Job, const TPicture& Picture, const TPlan& Frame, const TTies& FrameTies)
       : J(Job), Pic(Picture), Plan(Frame), Ties(FrameTies), H(Job.HalfTarget),
-        MirrorIndex(Mirror(Picture)), RowTies{
-                                          {FrameTies.Axes[0][FrameTies.Axes[0][0].RowBoundary ? 0 : 1], Job.HalfTarget},
-                                          {FrameTies.Axes[1][FrameTies.Axes[1][0].RowBoundary ? 0 : 1],
-                                           Job.HalfTarget}} {
+        MirrorIndex(Mirror(Picture)), RowTies{{FrameTies.ByRow(0), Job.HalfTarget},
+                                              {FrameTies.ByRow(1), Job.HalfTarget}} {
     for (int q = 0; q < 2; ++q) {
       const TDiagonal& g = Plan.Diagonals[q];
-      FixedX[q] = FixedAxis(g.X, g.MidX, Ties.Active ? Ties.Axes[q][0].Tied : 0);
-      FixedY[q] = FixedAxis(g.Y, g.MidY, Ties.Active ? Ties.Axes[q][1].Tied : 0);
+      const TFixedAxis x = FixedAxis(g.X, g.MidX, Ties.Active ? Ties.Axes[q][0].Tied : 0);
+      const TFixedAxis y = FixedAxis(g.Y, g.MidY, Ties.Active ? Ties.Axes[q][1].Tied : 0);
+      MidHalfX[q] = x.MidHalf;
+      MidHalfY[q] = y.MidHalf;
       for (int s = 0; s < 9; ++s) {
-        SureX[q][s] = Splat<I16>(FixedX[q].Sure[s]);
-        OpenX[q][s] = Splat<I16>(FixedX[q].Open[s]);
-        SureY[q][s] = Splat<I16>(FixedY[q].Sure[s]);
-        OpenY[q][s] = Splat<I16>(FixedY[q].Open[s]);
+        SureX[q][s] = Splat<I16>(x.Sure[s]);
+        OpenX[q][s] = Splat<I16>(x.Open[s]);
+        SureY[q][s] = Splat<I16>(y.Sure[s]);
+        OpenY[q][s] = Splat<I16>(y.Open[s]);
       }
     }
     ReadsLowX = Splat<I16>(-Pic.HalfW - 1), ReadsHighX = Splat<I16>(Pic.HalfW);
@@ -176,7 +177,6 @@ template <class L> struct TVectorEngine {
   void Start(int T0, int T1) {
     Base = std::max(0, std::min(T0, H - (N - 1)));
     const int end = std::min(Table, T1 + N - Base); // the groups of the chunk reach t = T1 + N - 1 at most
-    static_assert(Table <= 32767);
     for (int i = 0; i < end; ++i) {
       const int t = Base + i;
       const double tc = t <= H ? ExtendedProduct(t, J.C) : 0.0;
@@ -192,21 +192,17 @@ template <class L> struct TVectorEngine {
     }
     if (!Ties.Active) return;
     for (int q = 0; q < 2; ++q) {
-      const int axis = Ties.Axes[q][0].RowBoundary ? 1 : 0;
-      TTieThresholds thresholds(Ties.Axes[q][axis], H);
+      const TTiedAxis& a = Ties.ByLane(q);
+      TTieThresholds thresholds(a, H);
       for (int i = 0; i < end; ++i) {
         const int t = Base + i;
-        // The lane's term: +-TC for x, -+TS for y (quadrant 1: bx = DS + TC, by = DC - TS).
-        const double x = t <= H ? (axis == 0 ? (q == 0 ? TC[i] : -TC[i]) : (q == 0 ? -TS[i] : TS[i])) : 0.0;
         int at[3];
-        thresholds.At(x, at);
+        thresholds.At(t <= H ? ExtendedProduct(t, a.LaneFactor) : 0.0, at); // the lane's term
         for (int k = 0; k < 3; ++k) LaneTie[q][k][i] = static_cast<std::int16_t>(at[k]);
       }
       LaneSign[q] = thresholds.Sign();
     }
   }
-
-  TTieThresholds RowTies[2]; // per diagonal, of the axis whose boundary follows the row
 
   void FillRun(std::uint32_t* Pixels, int Count) const {
     const U32 fill = Splat<U32>(Pic.Fill);
@@ -232,15 +228,15 @@ template <class L> struct TVectorEngine {
     TPass p;
     p.Span = &R;
     p.Q = R.First ? 0 : 1;
-    const TSplit x = Split(Fixed16(R.DS + FixedX[p.Q].MidHalf));
-    const TSplit y = Split(Fixed16(R.DC + FixedY[p.Q].MidHalf));
+    const TSplit x = Split(Fixed16(R.DS + MidHalfX[p.Q]));
+    const TSplit y = Split(Fixed16(R.DC + MidHalfY[p.Q]));
     p.HighX = Splat<I16>(x.High);
     p.LowX = Splat<I16>(x.Low);
     p.HighY = Splat<I16>(y.High);
     p.LowY = Splat<I16>(y.Low);
     if (Ties.Active) {
       int at[3];
-      RowTies[p.Q].At(Ties.Axes[p.Q][0].RowBoundary ? R.DS : R.DC, at);
+      RowTies[p.Q].At(ExtendedProduct(R.D, Ties.ByRow(p.Q).RowFactor), at); // the row's term
       for (int k = 0; k < 3; ++k) p.RowTie[k] = Splat<I16>(at[k]);
       p.RowSign = RowTies[p.Q].Sign();
     }
@@ -259,7 +255,7 @@ template <class L> struct TVectorEngine {
   // for B >= 0, B for B < 0) and g less 2^15, every sample counted beyond
   // where B is 0 (the column of 0 reaches from -1 to 1, and holds them all).
   struct TAxisLanes {
-    I16 Low, G, Zero;
+    I16 Low, G;
   };
   static TAxisLanes Place(I16 RowHigh, I16 RowLow, const std::int16_t* LaneHigh, const std::int16_t* LaneLow) {
     // The 32-bit sum in 16-bit halves: the fractions (less 2^15) wrap, and
@@ -271,7 +267,6 @@ template <class L> struct TVectorEngine {
     TAxisLanes a;
     a.G = Select(zero, Splat<I16>(0x7FFF), low);
     a.Low = b - 1 - (b < 0);
-    a.Zero = zero;
     return a;
   }
 
@@ -324,7 +319,6 @@ template <class L> struct TVectorEngine {
   // same sample, the tied one or fixed point's.
   void AddTied(const TPass& R, int T, I16 Gx, I16 Gy, I16& Cx, I16& Cy, I16& Cxy) const {
     const int q = R.Q;
-    const bool xByRow = Ties.Axes[q][0].RowBoundary;
     const TTiedAxis& tx = Ties.Axes[q][0];
     const TTiedAxis& ty = Ties.Axes[q][1];
     const I16 t = Splat<I16>(R.RowSign * T) + (R.RowSign > 0 ? L::Iota() : -L::Iota());
@@ -335,24 +329,14 @@ template <class L> struct TVectorEngine {
     I16 mx[3], my[3];
     for (int k = 0; k < 3; ++k) {
       const I16 byRow = t >= R.RowTie[k], byLane = d >= Load<I16>(LaneTie[q][k] + i);
-      mx[k] = xByRow ? byRow : byLane;
-      my[k] = xByRow ? byLane : byRow;
+      mx[k] = tx.RowBoundary ? byRow : byLane;
+      my[k] = tx.RowBoundary ? byLane : byRow;
       Cx -= mx[k];
       Cy -= my[k];
     }
     for (int k = 0; k < 3; ++k) {
-      const int s = tx.Sample[k];
-      const unsigned bit = 1u << s;
-      I16 other = Gy > SureY[q][s];
-      if (ty.Tied & bit)
-        for (int j = 0; j < 3; ++j)
-          if (ty.Sample[j] == s) other = my[j];
-      Cxy -= mx[k] & other;
-    }
-    for (int k = 0; k < 3; ++k) {
-      const int s = ty.Sample[k];
-      if (tx.Tied & 1u << s) continue; // counted with x's
-      Cxy -= my[k] & (Gx > SureX[q][s]);
+      Cxy -= mx[k] & (tx.Other[k] >= 0 ? my[tx.Other[k]] : Gy > SureY[q][tx.Sample[k]]);
+      if (ty.Other[k] < 0) Cxy -= my[k] & (Gx > SureX[q][ty.Sample[k]]); // tied on y alone
     }
   }
 

@@ -13,7 +13,7 @@
 #include "render/Plan.h"
 #include "render/Ties.h"
 
-#if defined(__ARM_NEON)
+#if defined(__aarch64__)
 #include <arm_neon.h>
 #else
 #include <emmintrin.h>
@@ -42,7 +42,7 @@ struct TLanes128 {
 
   static I16 Iota() { return I16{0, 1, 2, 3, 4, 5, 6, 7}; }
   static bool Any(I16 Mask) {
-#if defined(__ARM_NEON)
+#if defined(__aarch64__)
     return vmaxvq_u16(reinterpret_cast<uint16x8_t>(Mask)) != 0;
 #else
     return _mm_movemask_epi8(reinterpret_cast<__m128i>(Mask)) != 0;
@@ -59,7 +59,7 @@ struct TLanes128 {
   }
   static U32 Reversed(U32 V) { return __builtin_shufflevector(V, V, 3, 2, 1, 0); }
 
-#if defined(__ARM_NEON)
+#if defined(__aarch64__)
   // The channel sums of one block, stacked as top left, bottom left, top
   // right, bottom right: the left pixels times (w00, w10) and the right ones
   // times (w01, w11), each weight repeated for the four bytes of its pixel.

@@ -44,6 +44,15 @@ TTies FindTies(const TRenderJob& J) {
       a.LaneInverse = a.LaneFactor == 0 ? 0 : 1 / std::fabs(a.LaneFactor);
       a.RowBoundary = axis == 0 ? cosineTiny : sineTiny; // the row's factor is the one near +-1
     }
+  for (int q = 0; q < 2; ++q)
+    for (int axis = 0; axis < 2; ++axis)
+      for (int k = 0; k < 3; ++k) {
+        TTiedAxis& a = ties.Axes[q][axis];
+        const TTiedAxis& other = ties.Axes[q][1 - axis];
+        a.Other[k] = -1;
+        for (int j = 0; j < 3; ++j)
+          if (other.Sample[j] == a.Sample[k]) a.Other[k] = j;
+      }
   ties.Active = true;
   return ties;
 }

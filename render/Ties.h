@@ -33,6 +33,7 @@ struct TTiedAxis {
   unsigned Tied = 0;        // bit s: sample s is tied
   int Sample[3] = {};       // the tied samples
   double Offset[3] = {};    // their offsets on this axis
+  int Other[3] = {};        // where each is among the tied samples of the other axis, or -1
   bool RowBoundary = false; // X is the row's term (d x S or d x C); else the lane's
   double LaneFactor = 0;    // the lane's term is LaneFactor x t rounded (+-C or +-S) ...
   double RowFactor = 0;     // ... and the row's RowFactor x d (S or C)
@@ -43,6 +44,9 @@ struct TTiedAxis {
 struct TTies {
   bool Active = false;
   TTiedAxis Axes[2][2]; // [diagonal][0: x, 1: y]
+  // Of diagonal Q, the axis whose boundary follows the row, and the other.
+  const TTiedAxis& ByRow(int Q) const { return Axes[Q][Axes[Q][0].RowBoundary ? 0 : 1]; }
+  const TTiedAxis& ByLane(int Q) const { return Axes[Q][Axes[Q][0].RowBoundary ? 1 : 0]; }
 };
 
 // The tied samples of a frame within 2^-16 of a quarter turn, or inactive ties

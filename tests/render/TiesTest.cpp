@@ -138,7 +138,8 @@ TEST(Ties, TheThresholdsDecideEveryPairOfTheFrame) {
                 for (int n = 0; n <= H; ++n) ns.push_back(n);
               } else {
                 const int turn = thresholds.Sign() * at[k];
-                for (int n : {0, H, turn - 1, turn, turn + 1, static_cast<int>(random() % (H + 1))})
+                for (int n :
+                     {0, H, turn - 1, turn, turn + 1, static_cast<int>(random() % static_cast<std::uint64_t>(H + 1))})
                   if (n >= 0 && n <= H) ns.push_back(n);
               }
               for (int n : ns) {

@@ -307,8 +307,12 @@ template <class L> struct TVectorEngine {
     // Width + Lx, the lower column and row clamped into the border.
     const I16 lx = Clamp(x.Low, ClampLowX, ClampHighX);
     const I16 ly = Clamp(y.Low, ClampLowY, ClampHighY);
-    const I32 centre = Splat<I32>(Pic.Centre), width = Splat<I32>(Pic.Width);
-    for (int h = 0; h < 2; ++h) Store(G.Index + h * P, centre + L::Widen(ly, h) * width + L::Widen(lx, h));
+    if constexpr (requires { L::Indices(lx, ly, 0, 0, G.Index); }) {
+      L::Indices(lx, ly, static_cast<std::int32_t>(Pic.Centre), Pic.Width, G.Index);
+    } else {
+      const I32 centre = Splat<I32>(Pic.Centre), width = Splat<I32>(Pic.Width);
+      for (int h = 0; h < 2; ++h) Store(G.Index + h * P, centre + L::Widen(ly, h) * width + L::Widen(lx, h));
+    }
     if (L::Any(open)) [[unlikely]]
       Exactly(R, T, open, G);
   }

@@ -58,6 +58,20 @@ struct TLanes128 {
     Store(To + 4, __builtin_shufflevector(Low, High, 4, 12, 5, 13, 6, 14, 7, 15));
   }
   static U32 Reversed(U32 V) { return __builtin_shufflevector(V, V, 3, 2, 1, 0); }
+#if !defined(__aarch64__)
+  // Centre + Ly x Width + Lx in 32 bits with pmaddwd, SSE2 having no 32-bit
+  // product: the columns and rows side by side, times 1 and Width (below
+  // 2^15 for every picture the set-up takes).
+  static void Indices(I16 Lx, I16 Ly, std::int32_t Centre, std::int32_t Width, std::int32_t* To) {
+    const __m128i x = reinterpret_cast<__m128i>(Lx), y = reinterpret_cast<__m128i>(Ly);
+    const __m128i steps = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(Width) << 16 | 1));
+    const __m128i centre = _mm_set1_epi32(Centre);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(To),
+                     _mm_add_epi32(centre, _mm_madd_epi16(_mm_unpacklo_epi16(x, y), steps)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(To + 4),
+                     _mm_add_epi32(centre, _mm_madd_epi16(_mm_unpackhi_epi16(x, y), steps)));
+  }
+#endif
 
 #if defined(__aarch64__)
   // The channel sums of one block, stacked as top left, bottom left, top
@@ -93,15 +107,19 @@ struct TLanes128 {
 #else
   // The channel sums of one block, blue, green, red and 0 in 32 bits: its
   // pixels, stacked as top left, bottom left, top right, bottom right, side
-  // by side byte by byte, top left with top right and bottom left with bottom
-  // right, widened to 16 bits and multiplied pairwise by (w00, w01) and (w10,
-  // w11) with pmaddwd.
-  static __m128i BlockSums(const std::uint64_t* Block, __m128i Top, __m128i Bottom) {
+  // by side byte by byte, left with right, widened to 16 bits and multiplied
+  // pairwise by the weights of each row with pmaddwd. Top is (w00, w01) and
+  // Bottom (w10, w11) in every 32 bits. The reflected block (Reflected) takes
+  // the weights in reverse, w11 for its top left pixel: with its right pixels
+  // first, (TR, TL) x (w10, w11) and (BR, BL) x (w00, w01), the same weights
+  // with the rows swapped.
+  template <bool Reflected> static __m128i BlockSums(const std::uint64_t* Block, __m128i Top, __m128i Bottom) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Block));
-    const __m128i paired = _mm_unpacklo_epi8(block, _mm_srli_si128(block, 8)); // b00 b01 g00 g01 ... b10 b11 ...
-    return _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(paired, zero), Top),
-                         _mm_madd_epi16(_mm_unpackhi_epi8(paired, zero), Bottom));
+    const __m128i right = _mm_srli_si128(block, 8);
+    const __m128i paired = Reflected ? _mm_unpacklo_epi8(right, block) : _mm_unpacklo_epi8(block, right);
+    return _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(paired, zero), Reflected ? Bottom : Top),
+                         _mm_madd_epi16(_mm_unpackhi_epi8(paired, zero), Reflected ? Top : Bottom));
   }
   // Four blocks' sums, at most 2295 each, divided by 9: (x * 7282) >> 16 is
   // x / 9 for every x up to 2295 (the error x * 3.4e-6 stays below 1/9).
@@ -111,27 +129,25 @@ struct TLanes128 {
     const __m128i cd = _mm_mulhi_epu16(_mm_packs_epi32(C, D), ninth);
     return reinterpret_cast<U32>(_mm_packus_epi16(ab, cd));
   }
+  // Pair K's blocks; W holds the weights of pairs K & ~1 and K | 1 in 16
+  // bits, w00 w01 w10 w11 each.
   template <int K>
-  static void Pair(const std::uint64_t* Entries, std::ptrdiff_t Mirror, const std::int32_t* Index, __m128i W, __m128i F,
+  static void Pair(const std::uint64_t* Entries, std::ptrdiff_t Mirror, const std::int32_t* Index, __m128i W,
                    __m128i& Near, __m128i& Far) {
     constexpr int top = K % 2 * 2;
-    Near = BlockSums(Entries + Index[K], _mm_shuffle_epi32(W, top * 0x55), _mm_shuffle_epi32(W, (top + 1) * 0x55));
-    Far = BlockSums(Entries + (Mirror - Index[K]), _mm_shuffle_epi32(F, top * 0x55),
-                    _mm_shuffle_epi32(F, (top + 1) * 0x55));
+    const __m128i upper = _mm_shuffle_epi32(W, top * 0x55), lower = _mm_shuffle_epi32(W, (top + 1) * 0x55);
+    Near = BlockSums<false>(Entries + Index[K], upper, lower);
+    Far = BlockSums<true>(Entries + (Mirror - Index[K]), upper, lower);
   }
   static void Average(const std::uint64_t* Entries, std::ptrdiff_t Mirror, const std::int32_t* Index,
                       const std::uint32_t* Weights, U32& Near, U32& Far) {
-    // Per pair the weights in 16 bits, w00 w01 w10 w11, and reversed for the
-    // reflected block: pairs 0 and 1 in the low words, 2 and 3 in the high.
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Weights));
     const __m128i w01 = _mm_unpacklo_epi8(w, _mm_setzero_si128()), w23 = _mm_unpackhi_epi8(w, _mm_setzero_si128());
-    const __m128i f01 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w01, 0x1B), 0x1B);
-    const __m128i f23 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w23, 0x1B), 0x1B);
     __m128i near[4], far[4];
-    Pair<0>(Entries, Mirror, Index, w01, f01, near[0], far[0]);
-    Pair<1>(Entries, Mirror, Index, w01, f01, near[1], far[1]);
-    Pair<2>(Entries, Mirror, Index, w23, f23, near[2], far[2]);
-    Pair<3>(Entries, Mirror, Index, w23, f23, near[3], far[3]);
+    Pair<0>(Entries, Mirror, Index, w01, near[0], far[0]);
+    Pair<1>(Entries, Mirror, Index, w01, near[1], far[1]);
+    Pair<2>(Entries, Mirror, Index, w23, near[2], far[2]);
+    Pair<3>(Entries, Mirror, Index, w23, near[3], far[3]);
     Near = Ninths(near[0], near[1], near[2], near[3]);
     Far = Ninths(far[0], far[1], far[2], far[3]);
   }

@@ -68,6 +68,26 @@ inline double ExtendedProduct(int N, double x) {
   return RoundTwice(p, (n * high - p) + n * low); // both products exact, their difference too
 }
 
+// Dbl(Extended(a) * b) for doubles a and b (magnitudes at most 1) whose
+// product is 2^-960 or more: the product rounded to 64 bits and then to
+// double, from the exact rest of the plain product (Dekker's product, both
+// split into halves of 26 bits; the rest's last bit, the product of the
+// operands' last bits, lies above 2^-1074). Smaller products are left to
+// Fallback.
+template <class TFallback> double ExtendedProduct(double a, double b, TFallback Fallback) {
+  const double p = a * b;
+  if (!(std::fabs(p) >= 0x1p-960)) return Fallback(a, b);
+  const auto split = [](double x, double& High, double& Low) {
+    const double c = x * 134217729.0; // 2^27 + 1
+    High = c - (c - x);
+    Low = x - High;
+  };
+  double ah, al, bh, bl;
+  split(a, ah, al);
+  split(b, bh, bl);
+  return RoundTwice(p, ((ah * bh - p) + ah * bl + al * bh) + al * bl);
+}
+
 // Half a unit of a 64-bit significand just inside the integer B, towards
 // zero: 2^(k - 64) for 2^k < |B| < 2^(k + 1), and 2^(k - 65) for |B| = 2^k,
 // where the spacing halves. Assumes B is an integer, 1 <= |B| < 2^62.

@@ -82,10 +82,10 @@ inline TFixedAxis FixedAxis(const double (&Offsets)[9], double Mid, unsigned Tie
   for (int s = 0; s < 9; ++s) {
     // 2^16 (MidHalf - o) lies in [0.029, 0.971] 2^16: the samples span 0.942
     // at most, and Mid is the middle of their span.
+    // Ghi one above the floor (above the ceiling only where g + margin is an
+    // integer: surer still), Glo the floor; both positive.
     const double g = 0x1p16 * (a.MidHalf - Offsets[s]);
-    const double up = g + margin, down = g - margin;                     // both positive
-    const int high = static_cast<int>(up) + (static_cast<int>(up) < up); // ceil
-    const int low = static_cast<int>(down);                              // floor
+    const int high = static_cast<int>(g + margin) + 1, low = static_cast<int>(g - margin);
     const bool tied = (Tied >> s & 1) != 0;
     a.Sure[s] = static_cast<std::int16_t>(tied ? 0x7FFF : std::min(high - 1, 0xFFFF) - 0x8000);
     a.Open[s] = static_cast<std::int16_t>(tied ? 0x7FFF : low - 0x8000);

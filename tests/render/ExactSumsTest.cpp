@@ -111,6 +111,29 @@ TEST(ExactSums, ExtendedProductRoundsLikeTheExtendedProduct) {
   EXPECT_GT(doubleRoundings, 100000); // the constructed ones
 }
 
+// The products of the sample grid's steps (0.333, 0.666) and of any other
+// doubles with the sine and cosine, rounded twice, including products next to
+// halfway between two doubles and tiny ones, which the extended type takes.
+TEST(ExactSums, ExtendedProductOfDoublesRoundsLikeTheExtendedProduct) {
+  Operands r(333);
+  const auto extended = [](double a, double b) { return Dbl(Extended(a) * b); };
+  int doubleRoundings = 0;
+  for (int i = 0; i < 400000; ++i) {
+    const double a = i % 2 == 0 ? (i % 4 == 0 ? 0.333 : 0.666) : r.Scaled(-r.Below(40));
+    double b;
+    if (i % 3 == 0) { // next to halfway: the quotient of a midpoint by a
+      const double p = r.Scaled(-r.Below(40));
+      b = (p + std::ldexp(1.0, std::ilogb(p) - 53)) / a;
+    } else {
+      b = r.Scaled(i % 3 == 1 ? -r.Below(60) : -900 - r.Below(150));
+    }
+    const double expected = extended(a, b);
+    ASSERT_EQ(ExtendedProduct(a, b, extended), expected) << std::hexfloat << a << " x " << b;
+    if (expected != a * b) ++doubleRoundings;
+  }
+  EXPECT_GT(doubleRoundings, 20);
+}
+
 // Beyond(p, o, B) says whether the extended sum p + o reaches B (B > 0) or
 // exceeds it (B < 0): whether its truncation is the larger of the columns
 // on either side of B.

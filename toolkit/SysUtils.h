@@ -34,6 +34,18 @@ public:
   using Exception::Exception;
 };
 
+// Memory that cannot be had. What names what could not be allocated ("a
+// bitmap of 5791 x 5791 pixels (128 MB)"); the message is "Not enough
+// memory for " and What.
+class EOutOfMemory : public Exception {
+public:
+  explicit EOutOfMemory(const std::string& What) : Exception("Not enough memory for " + What), FWhat(What) {}
+  const std::string& What() const { return FWhat; }
+
+private:
+  std::string FWhat;
+};
+
 // A resource that the program needs is missing or cannot be read.
 class EResNotFound : public Exception {
 public:

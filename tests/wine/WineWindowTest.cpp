@@ -7,6 +7,7 @@
 // sends it WM_CANCELMODE, and KNOB_WINEPREFIX the Wine prefix that the tests
 // made; the Windows build's tests set all three.
 #include "tests/e2e/Drive.h"
+#include "tests/e2e/ProgramWindow.h"
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
 #include "tests/support/X11Session.h"
@@ -62,22 +63,18 @@ tk::TColor WineButtonFace() {
   return ButtonFaceFrom(said.str());
 }
 
-class WineWindow : public ::testing::Test {
+class WineWindow : public ProgramWindowTest {
 protected:
   void SetUp() override {
     if (EnvironmentVariable("KNOB_WINDOWS_EXE").empty() || EnvironmentVariable("KNOB_WINEPREFIX").empty())
       GTEST_FAIL()
           << "KNOB_WINDOWS_EXE and KNOB_WINEPREFIX must name knob.exe and a Wine prefix (ctest, preset windows)";
-    const std::string binary = Xvfb::FindBinary();
-    ASSERT_FALSE(binary.empty()) << "No Xvfb program on PATH (Debian package xvfb)";
     ButtonFace = WineButtonFace();
-    Server = std::make_unique<Xvfb>(binary, 1024, 768, StartTimeout);
-    X = std::make_unique<X11Session>(Server->DisplayName());
-    X->FillRoot(0xFF00FF); // a colour that the knob window never shows
-    X->MovePointerOnScreen(0, 0);
-    Program = Server->Start({"/usr/bin/wine", EnvironmentVariable("KNOB_WINDOWS_EXE")}, WineEnvironment());
-    Window = X->WaitForWindow("Form1", StartTimeout);
-    X->WaitPainted(Window, StartTimeout);
+    Command = {"/usr/bin/wine", EnvironmentVariable("KNOB_WINDOWS_EXE")};
+    Environment = WineEnvironment();
+    WindowTimeout = StartTimeout;
+    XvfbRequired = true;
+    ProgramWindowTest::SetUp();
   }
 
   void TearDown() override {
@@ -87,6 +84,7 @@ protected:
       ChildProcess kill({"/usr/bin/wineserver", "-k"}, WineEnvironment());
       kill.WaitExit(StartTimeout);
     }
+    ProgramWindowTest::TearDown();
   }
 
   Image Headless(const std::vector<Input>& Inputs) const {
@@ -94,10 +92,6 @@ protected:
   }
 
   tk::TColor ButtonFace = 0;
-  std::unique_ptr<Xvfb> Server;
-  std::unique_ptr<X11Session> X;
-  std::unique_ptr<ChildProcess> Program;
-  X11Session::WindowId Window = 0;
 };
 
 TEST_F(WineWindow, ShowsTheHeadlessPictureInItsClientAreaAndClosesCleanly) {
@@ -160,6 +154,58 @@ TEST_F(WineWindow, CancelModeDuringADragEndsIt) {
        {Input::Move, 92, 92},
        {Input::Up, 92, 92}},
       [this](const std::vector<Input>& Done) { return Headless(Done); }, ShowTimeout, takeCapture);
+}
+
+// Another program takes the keyboard focus during a drag, with no window
+// manager to tell Wine more: the drag ends where the knob stands although
+// the button stays held, the moves with it turn nothing, and after the
+// release the next drag turns the knob again.
+TEST_F(WineWindow, FocusTakenDuringADragEndsIt) {
+  const Image first = Headless({});
+  ASSERT_TRUE(SameImage(first, WaitFor(*X, Window, first, ShowTimeout), TestName() + "-start"));
+  Perform(
+      *X, Window,
+      {{Input::Move, 56, 110},
+       {Input::Down, 56, 110},
+       {Input::Move, 1, 56},
+       {Input::CaptureLost, 0, 0},
+       {Input::Move, 1, 55},
+       {Input::Move, 20, 20},
+       {Input::Up, 20, 20},
+       {Input::Move, 92, 20},
+       {Input::Down, 92, 20},
+       {Input::Move, 92, 92},
+       {Input::Up, 92, 92}},
+      [this](const std::vector<Input>& Done) { return Headless(Done); }, ShowTimeout,
+      [this] {
+        X->TakeFocusAway();
+        X->WaitUntilPointerIsFree(ShowTimeout); // knob.exe has let the capture go
+      });
+}
+
+// Another program unmaps the window during a drag, and the button is
+// released while the window is unmapped, where knob.exe never hears of it:
+// the drag ends at the angle the knob shows, and once the window is back a
+// press and a move turn the knob from there.
+TEST_F(WineWindow, UnmappedDuringADragTheNextPressStartsADrag) {
+  const std::vector<Input> first{{Input::Move, 56, 1}, {Input::Down, 56, 1}, {Input::Move, 92, 20}};
+  Perform(
+      *X, Window, first, [this](const std::vector<Input>& Done) { return Headless(Done); }, ShowTimeout);
+  X->Unmap(Window);
+  X->ReleaseButton(1);
+  X->Map(Window);
+  X->WaitPainted(Window, StartTimeout);
+  std::vector<Input> done = first;
+  done.push_back({Input::CaptureLost, 0, 0});
+  done.push_back({Input::Up, 92, 20});
+  Perform(
+      *X, Window, {{Input::Move, 56, 110}, {Input::Down, 56, 110}, {Input::Move, 1, 56}, {Input::Up, 1, 56}},
+      [&](const std::vector<Input>& Next) {
+        std::vector<Input> all = done;
+        all.insert(all.end(), Next.begin(), Next.end());
+        return Headless(all);
+      },
+      ShowTimeout);
 }
 
 } // namespace

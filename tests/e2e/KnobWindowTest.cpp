@@ -158,8 +158,12 @@ public:
   MovingPointer(const std::string& Display, const WindowGeometry& Client)
       : FThread([this, Display, Client] {
           X11Session x(Display);
-          for (int i = 0; !FStop.load(std::memory_order_relaxed); ++i)
+          for (int i = 0; !FStop.load(std::memory_order_relaxed); ++i) {
             x.MovePointerOnScreen(Client.X + PaintBoxLeft + 20 + i % 70, Client.Y + PaintBoxTop + 20 + i % 50);
+            // As a hand moves it: the program waits for events between two
+            // moves, rather than having the next one waiting already.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
         }) {}
   ~MovingPointer() {
     FStop = true;

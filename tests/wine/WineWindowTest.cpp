@@ -4,8 +4,9 @@
 // button-face colour as the window colour.
 //
 // KNOB_WINDOWS_EXE names knob.exe, KNOB_CANCEL_MODE_EXE the program that
-// sends it WM_CANCELMODE, and KNOB_WINEPREFIX the Wine prefix that the tests
-// made; the Windows build's tests set all three.
+// sends it WM_CANCELMODE, KNOB_TAKE_FOCUS_EXE the program that takes the
+// focus from it, and KNOB_WINEPREFIX the Wine prefix that the tests made;
+// the Windows build's tests set all four.
 #include "tests/e2e/Drive.h"
 #include "tests/e2e/ProgramWindow.h"
 #include "tests/support/HeadlessKnob.h"
@@ -156,11 +157,14 @@ TEST_F(WineWindow, CancelModeDuringADragEndsIt) {
       [this](const std::vector<Input>& Done) { return Headless(Done); }, ShowTimeout, takeCapture);
 }
 
-// Another program takes the keyboard focus during a drag, with no window
-// manager to tell Wine more: the drag ends where the knob stands although
-// the button stays held, the moves with it turn nothing, and after the
-// release the next drag turns the knob again.
+// Another program brings its window to the front during a drag (no window
+// manager runs): Wine leaves the capture with knob.exe and goes on sending
+// it the moves with the button held. The drag ends where the knob stands,
+// those moves turn nothing, and after the release the next drag turns the
+// knob again.
 TEST_F(WineWindow, FocusTakenDuringADragEndsIt) {
+  const std::string takeFocus = EnvironmentVariable("KNOB_TAKE_FOCUS_EXE");
+  ASSERT_FALSE(takeFocus.empty()) << "KNOB_TAKE_FOCUS_EXE names no program (ctest, preset windows)";
   const Image first = Headless({});
   ASSERT_TRUE(SameImage(first, WaitFor(*X, Window, first, ShowTimeout), TestName() + "-start"));
   Perform(
@@ -177,16 +181,21 @@ TEST_F(WineWindow, FocusTakenDuringADragEndsIt) {
        {Input::Move, 92, 92},
        {Input::Up, 92, 92}},
       [this](const std::vector<Input>& Done) { return Headless(Done); }, ShowTimeout,
-      [this] {
-        X->TakeFocusAway();
-        X->WaitUntilPointerIsFree(ShowTimeout); // knob.exe has let the capture go
+      [&] {
+        const auto taker = Server->Start({"/usr/bin/wine", takeFocus}, WineEnvironment());
+        const std::optional<int> status = taker->WaitExit(StartTimeout);
+        ASSERT_TRUE(status) << "the program that takes the focus still runs";
+        ASSERT_EQ(ChildProcess::Describe(*status), "exit status 0")
+            << "1: no window Form1; 2: its own window did not come to the front; 3: Form1 kept the capture";
       });
 }
 
 // Another program unmaps the window during a drag, and the button is
-// released while the window is unmapped, where knob.exe never hears of it:
-// the drag ends at the angle the knob shows, and once the window is back a
-// press and a move turn the knob from there.
+// released while the window is unmapped. Without a window manager Wine
+// tells knob.exe nothing of either and goes on showing the button held, so
+// the program learns of the lost release only from the next press. Where
+// the drag left the pointer, that press ends the drag at the angle the knob
+// shows, and the move after it turns the knob from there.
 TEST_F(WineWindow, UnmappedDuringADragTheNextPressStartsADrag) {
   const std::vector<Input> first{{Input::Move, 56, 1}, {Input::Down, 56, 1}, {Input::Move, 92, 20}};
   Perform(
@@ -199,7 +208,7 @@ TEST_F(WineWindow, UnmappedDuringADragTheNextPressStartsADrag) {
   done.push_back({Input::CaptureLost, 0, 0});
   done.push_back({Input::Up, 92, 20});
   Perform(
-      *X, Window, {{Input::Move, 56, 110}, {Input::Down, 56, 110}, {Input::Move, 1, 56}, {Input::Up, 1, 56}},
+      *X, Window, {{Input::Move, 92, 20}, {Input::Down, 92, 20}, {Input::Move, 56, 110}, {Input::Up, 56, 110}},
       [&](const std::vector<Input>& Next) {
         std::vector<Input> all = done;
         all.insert(all.end(), Next.begin(), Next.end());

@@ -98,7 +98,7 @@ void TForm1::FormCreate(TObject*) {
     }
     CenterPoint = {Radius, Radius};
   } catch (const EOutOfMemory& e) {
-    throw EOutOfMemory(e.What() + " for the knob picture (bitmap resource KNOPF)");
+    throw EOutOfMemory(e.Allocation() + " for the knob picture (bitmap resource KNOPF)");
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("preparing the knob picture (bitmap resource KNOPF)");
   }

@@ -52,7 +52,7 @@ struct XWindow {
 
 struct State {
   bool Installed = false;
-  XErrorHandler PreviousError = nullptr;
+  XErrorHandler PreviousError = nullptr; // null: Xlib's own, which ends the process through exit()
   XIOErrorHandler PreviousEnd = nullptr;
   std::map<SDL_Window*, XWindow> Windows; // kept after destruction: the race's error comes later
 };
@@ -99,7 +99,8 @@ int OnError(Display* D, XErrorEvent* E) {
     return 0; // SDL's wake-up, handled after the program destroyed its window
   if (w && !w->Destroying && (E->error_code == BadWindow || E->error_code == BadDrawable))
     EndAtOnce("The window was destroyed by another program on the X display " + DisplayName(D));
-  // Another connection of the process (a test's own) keeps its handler.
+  // Another connection of the process keeps the handler that it had (a
+  // test's own); Xlib's would end the process through exit().
   if (!w && !OnOneOfTheConnections(D) && S().PreviousError) return S().PreviousError(D, E);
   EndAtOnce(Describe(D, *E));
 }
@@ -118,7 +119,9 @@ XWindow* Of(SDL_Window* Window) {
 void InstallErrorHandlers() {
   State& s = S();
   if (s.Installed) return;
-  s.PreviousError = XSetErrorHandler(OnError);
+  const XErrorHandler before = XSetErrorHandler(nullptr); // Xlib's own from here on
+  const XErrorHandler xlibs = XSetErrorHandler(OnError);
+  s.PreviousError = before == xlibs ? nullptr : before;
   s.PreviousEnd = XSetIOErrorHandler(OnConnectionEnd);
   s.Installed = true;
 }
@@ -153,9 +156,11 @@ void CheckWindowExists(SDL_Window* Window) {
 void ReleaseButtons(SDL_Window* Window, Uint32 SdlButtons, int X, int Y) {
   const XWindow* w = Of(Window);
   if (!w || w->Destroying || SdlButtons == 0) return;
-  unsigned held = 0; // the core buttons 1 to 5 as X counts them in a state mask
+  // The state mask of an X event: Button1Mask and on, for X's buttons 1 to 3.
+  const auto maskOf = [](int b) { return static_cast<unsigned>(Button1Mask) << (b - SDL_BUTTON_LEFT); };
+  unsigned held = 0;
   for (int b = SDL_BUTTON_LEFT; b <= SDL_BUTTON_RIGHT; ++b)
-    if (SdlButtons & SDL_BUTTON(b)) held |= Button1Mask << (b - SDL_BUTTON_LEFT);
+    if (SdlButtons & SDL_BUTTON(b)) held |= maskOf(b);
   for (int b = 1; b <= 32; ++b) {
     if (!(SdlButtons & SDL_BUTTON(b))) continue;
     XEvent event{};
@@ -173,7 +178,7 @@ void ReleaseButtons(SDL_Window* Window, Uint32 SdlButtons, int X, int Y) {
     release.button = static_cast<unsigned>(b <= SDL_BUTTON_RIGHT ? b : b + 4);
     release.same_screen = True;
     XSendEvent(w->Connection, w->Id, False, ButtonReleaseMask, &event);
-    if (b <= SDL_BUTTON_RIGHT) held &= ~(Button1Mask << (b - SDL_BUTTON_LEFT));
+    if (b <= SDL_BUTTON_RIGHT) held &= ~maskOf(b);
   }
   XFlush(w->Connection);
 }

@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
+#include "tests/support/Sanitizers.h"
 #include "toolkit/Resources.h"
 #include "toolkit/WinApi.h"
 
@@ -273,14 +274,6 @@ long long AddressSpace() {
   return -1;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool AddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-
 // Runs the program in this (forked) process with its address space limited
 // to 300 MB more than it has now, less than Layout or Picture needs, and
 // ends the process with the program's exit code; with 2 if the program left
@@ -312,7 +305,8 @@ void RunOutOfMemory(const std::optional<std::vector<unsigned char>>& Picture,
 // left half built. The largest picture the program takes, and a layout
 // whose client area is 16384 x 16384 pixels (1 GB a copy).
 TEST(StartupDeathTest, OutOfMemoryStopsWithAMessageNamingWhatAndForWhichResource) {
-  if (AddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves its memory up front: no address space limit works";
+  if (knobtest::AddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves its memory up front: no address space limit works";
   Image picture{5791, 5791, std::vector<std::uint32_t>(std::size_t{5791} * 5791, 0x804020u)};
   for (const auto& [x, y] : {std::pair{0, 0}, {5790, 0}, {0, 5790}, {5790, 5790}}) picture.At(x, y) = Green;
   const std::vector<unsigned char> large = knobtest::BitmapResource(picture);

@@ -7,6 +7,7 @@
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
 #include "tests/support/Png.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/X11Session.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/Resources.h"
@@ -404,14 +405,7 @@ long ResidentKilobytes(pid_t Pid) {
 class KnobWindowMemory : public KnobWindow {
 protected:
   std::vector<std::string> ProgramEnvironment() const override {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool sanitized = true;
-#elif defined(__has_feature)
-    constexpr bool sanitized = __has_feature(address_sanitizer);
-#else
-    constexpr bool sanitized = false;
-#endif
-    if (!sanitized) return {};
+    if (!AddressSanitizer) return {};
     const char* options = std::getenv("ASAN_OPTIONS");
     return {std::string("ASAN_OPTIONS=") + (options ? options : "") + ":quarantine_size_mb=0"};
   }

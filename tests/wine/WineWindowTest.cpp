@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -76,6 +77,9 @@ protected:
     WindowTimeout = StartTimeout;
     XvfbRequired = true;
     ProgramWindowTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    const Image first = Headless({});
+    ASSERT_TRUE(SameImage(first, WaitFor(*X, Window, first, ShowTimeout), TestName() + "-start"));
   }
 
   void TearDown() override {
@@ -90,6 +94,21 @@ protected:
 
   Image Headless(const std::vector<Input>& Inputs) const {
     return {ClientWidth, ClientHeight, HeadlessScreenAfter(Inputs, ButtonFace)};
+  }
+
+  // Gives Inputs through the real pointer, step by step alongside the
+  // headless program given the inputs Before and then these (see
+  // knobtest::Perform); TakeCapture does what Input::CaptureLost stands for.
+  void Perform(const std::vector<Input>& Inputs, const std::function<void()>& TakeCapture = nullptr,
+               const std::vector<Input>& Before = {}) {
+    knobtest::Perform(
+        *X, Window, Inputs,
+        [&](const std::vector<Input>& Done) {
+          std::vector<Input> all = Before;
+          all.insert(all.end(), Done.begin(), Done.end());
+          return Headless(all);
+        },
+        ShowTimeout, TakeCapture);
   }
 
   tk::TColor ButtonFace = 0;
@@ -112,17 +131,12 @@ TEST_F(WineWindow, ShowsTheHeadlessPictureInItsClientAreaAndClosesCleanly) {
 // From the bottom of the knob round to 9 o'clock and on across the
 // 9 o'clock half-axis, where the pointer's angle jumps by a whole turn.
 TEST_F(WineWindow, DragShowsWhatTheHeadlessProgramShows) {
-  const Image first = Headless({});
-  ASSERT_TRUE(SameImage(first, WaitFor(*X, Window, first, ShowTimeout), TestName() + "-start"));
-  Perform(
-      *X, Window,
-      {{Input::Move, 56, 110},
-       {Input::Down, 56, 110},
-       {Input::Move, 1, 56},
-       {Input::Move, 1, 55},
-       {Input::Move, 20, 20},
-       {Input::Up, 20, 20}},
-      [this](const std::vector<Input>& Done) { return Headless(Done); }, ShowTimeout);
+  Perform({{Input::Move, 56, 110},
+           {Input::Down, 56, 110},
+           {Input::Move, 1, 56},
+           {Input::Move, 1, 55},
+           {Input::Move, 20, 20},
+           {Input::Up, 20, 20}});
 }
 
 // WM_CANCELMODE during a drag, with the pointer outside the window, takes
@@ -132,29 +146,25 @@ TEST_F(WineWindow, DragShowsWhatTheHeadlessProgramShows) {
 TEST_F(WineWindow, CancelModeDuringADragEndsIt) {
   const std::string cancelMode = EnvironmentVariable("KNOB_CANCEL_MODE_EXE");
   ASSERT_FALSE(cancelMode.empty()) << "KNOB_CANCEL_MODE_EXE names no program (ctest, preset windows)";
-  const Image first = Headless({});
-  ASSERT_TRUE(SameImage(first, WaitFor(*X, Window, first, ShowTimeout), TestName() + "-start"));
   const auto takeCapture = [&] {
     const auto sender = Server->Start({"/usr/bin/wine", cancelMode}, WineEnvironment());
     const std::optional<int> status = sender->WaitExit(StartTimeout);
     ASSERT_TRUE(status) << "the WM_CANCELMODE sender still runs";
     ASSERT_EQ(ChildProcess::Describe(*status), "exit status 0") << "no window Form1 to send WM_CANCELMODE to";
   };
-  Perform(
-      *X, Window,
-      {{Input::Move, 56, 110},
-       {Input::Down, 56, 110},
-       {Input::Move, 1, 56},
-       {Input::Move, -60, -50},
-       {Input::CaptureLost, 0, 0},
-       {Input::Up, -60, -50},
-       {Input::Move, 1, 55},
-       {Input::Move, 20, 20},
-       {Input::Move, 92, 20},
-       {Input::Down, 92, 20},
-       {Input::Move, 92, 92},
-       {Input::Up, 92, 92}},
-      [this](const std::vector<Input>& Done) { return Headless(Done); }, ShowTimeout, takeCapture);
+  Perform({{Input::Move, 56, 110},
+           {Input::Down, 56, 110},
+           {Input::Move, 1, 56},
+           {Input::Move, -60, -50},
+           {Input::CaptureLost, 0, 0},
+           {Input::Up, -60, -50},
+           {Input::Move, 1, 55},
+           {Input::Move, 20, 20},
+           {Input::Move, 92, 20},
+           {Input::Down, 92, 20},
+           {Input::Move, 92, 92},
+           {Input::Up, 92, 92}},
+          takeCapture);
 }
 
 // Another program brings its window to the front during a drag (no window
@@ -165,29 +175,24 @@ TEST_F(WineWindow, CancelModeDuringADragEndsIt) {
 TEST_F(WineWindow, FocusTakenDuringADragEndsIt) {
   const std::string takeFocus = EnvironmentVariable("KNOB_TAKE_FOCUS_EXE");
   ASSERT_FALSE(takeFocus.empty()) << "KNOB_TAKE_FOCUS_EXE names no program (ctest, preset windows)";
-  const Image first = Headless({});
-  ASSERT_TRUE(SameImage(first, WaitFor(*X, Window, first, ShowTimeout), TestName() + "-start"));
-  Perform(
-      *X, Window,
-      {{Input::Move, 56, 110},
-       {Input::Down, 56, 110},
-       {Input::Move, 1, 56},
-       {Input::CaptureLost, 0, 0},
-       {Input::Move, 1, 55},
-       {Input::Move, 20, 20},
-       {Input::Up, 20, 20},
-       {Input::Move, 92, 20},
-       {Input::Down, 92, 20},
-       {Input::Move, 92, 92},
-       {Input::Up, 92, 92}},
-      [this](const std::vector<Input>& Done) { return Headless(Done); }, ShowTimeout,
-      [&] {
-        const auto taker = Server->Start({"/usr/bin/wine", takeFocus}, WineEnvironment());
-        const std::optional<int> status = taker->WaitExit(StartTimeout);
-        ASSERT_TRUE(status) << "the program that takes the focus still runs";
-        ASSERT_EQ(ChildProcess::Describe(*status), "exit status 0")
-            << "1: no window Form1; 2: its own window did not come to the front; 3: Form1 kept the capture";
-      });
+  Perform({{Input::Move, 56, 110},
+           {Input::Down, 56, 110},
+           {Input::Move, 1, 56},
+           {Input::CaptureLost, 0, 0},
+           {Input::Move, 1, 55},
+           {Input::Move, 20, 20},
+           {Input::Up, 20, 20},
+           {Input::Move, 92, 20},
+           {Input::Down, 92, 20},
+           {Input::Move, 92, 92},
+           {Input::Up, 92, 92}},
+          [&] {
+            const auto taker = Server->Start({"/usr/bin/wine", takeFocus}, WineEnvironment());
+            const std::optional<int> status = taker->WaitExit(StartTimeout);
+            ASSERT_TRUE(status) << "the program that takes the focus still runs";
+            ASSERT_EQ(ChildProcess::Describe(*status), "exit status 0")
+                << "1: no window Form1; 2: its own window did not come to the front; 3: Form1 kept the capture";
+          });
 }
 
 // Another program unmaps the window during a drag, and the button is
@@ -198,8 +203,7 @@ TEST_F(WineWindow, FocusTakenDuringADragEndsIt) {
 // shows, and the move after it turns the knob from there.
 TEST_F(WineWindow, UnmappedDuringADragTheNextPressStartsADrag) {
   const std::vector<Input> first{{Input::Move, 56, 1}, {Input::Down, 56, 1}, {Input::Move, 92, 20}};
-  Perform(
-      *X, Window, first, [this](const std::vector<Input>& Done) { return Headless(Done); }, ShowTimeout);
+  Perform(first);
   X->Unmap(Window);
   X->ReleaseButton(1);
   X->Map(Window);
@@ -207,14 +211,7 @@ TEST_F(WineWindow, UnmappedDuringADragTheNextPressStartsADrag) {
   std::vector<Input> done = first;
   done.push_back({Input::CaptureLost, 0, 0});
   done.push_back({Input::Up, 92, 20});
-  Perform(
-      *X, Window, {{Input::Move, 92, 20}, {Input::Down, 92, 20}, {Input::Move, 56, 110}, {Input::Up, 56, 110}},
-      [&](const std::vector<Input>& Next) {
-        std::vector<Input> all = done;
-        all.insert(all.end(), Next.begin(), Next.end());
-        return Headless(all);
-      },
-      ShowTimeout);
+  Perform({{Input::Move, 92, 20}, {Input::Down, 92, 20}, {Input::Move, 56, 110}, {Input::Up, 56, 110}}, nullptr, done);
 }
 
 } // namespace

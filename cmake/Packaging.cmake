@@ -53,8 +53,7 @@ if(WIN32)
 
   # The licence beside the program, with the line ends of Windows.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE knob_license)
-  string(REPLACE "\n" "\r\n" knob_license "${knob_license}")
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt CONTENT "${knob_license}" @ONLY)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt CONTENT "${knob_license}" @ONLY NEWLINE_STYLE DOS)
   install(TARGETS knob RUNTIME DESTINATION .)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt DESTINATION .)
 else()

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""check_resources.py <knob.exe> <resources folder>
+"""check_resources.py <knob.exe> <resources folder> <processor>
 
 Reads knob.exe with a PE reader of its own (pefile) and fails unless it is a
-GUI program that needs no DLL beyond Windows' own and holds exactly the
+GUI program for the processor (x86_64 or i686, as CMake names them) that
+needs no DLL beyond Windows' own and holds exactly the
 program's resources: the knob picture KNOPF (byte for byte the committed
 bitmap without its file header), the main icon MAINICON with its one 32 x 32
 image, the window layout TFORM1 and the manifest, saying what it must.
@@ -20,6 +21,7 @@ TYPE_NAMES = {RT_ICON: "RT_ICON", RT_BITMAP: "RT_BITMAP", RT_RCDATA: "RT_RCDATA"
 # What Windows itself provides; msvcrt.dll is part of every Windows.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
 COMMON_CONTROLS_TOKEN = "6595b64144ccf1df"
+MACHINES = {"x86_64": ("IMAGE_FILE_MACHINE_AMD64", "an x86-64"), "i686": ("IMAGE_FILE_MACHINE_I386", "a 32-bit x86")}
 
 failures = []
 
@@ -78,12 +80,13 @@ def check_manifest(text):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: check_resources.py <knob.exe> <resources folder>")
+    if len(sys.argv) != 4 or sys.argv[3] not in MACHINES:
+        sys.exit(f"usage: check_resources.py <knob.exe> <resources folder> <processor: {' or '.join(MACHINES)}>")
     exe, folder = sys.argv[1], sys.argv[2]
+    machine, machine_text = MACHINES[sys.argv[3]]
     pe = pefile.PE(exe)
 
-    check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"], "not an x86-64 executable")
+    check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE[machine], f"not {machine_text} executable")
     check(pe.OPTIONAL_HEADER.Subsystem == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"],
           f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, expected the Windows GUI")
     dlls = {imp.dll.decode().lower() for imp in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""check_resources.py <knob.exe> <resources folder> <version>
+"""check_resources.py <knob.exe> <resources folder> <version> <processor>
 
 Reads knob.exe with a PE reader of its own (pefile) and fails unless it is a
-GUI program that needs no DLL beyond Windows' own and holds exactly the
+GUI program for the processor (x86_64 or i686, as CMake names them) that
+needs no DLL beyond Windows' own and holds exactly the
 program's resources: the knob picture KNOPF (byte for byte the committed
 bitmap without its file header), the main icon MAINICON with its one 32 x 32
 image, the window layout TFORM1, the manifest, saying what it must, and the
@@ -25,6 +26,7 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
 COMMON_CONTROLS_TOKEN = "6595b64144ccf1df"
 # The supportedOS entry of Windows 10 and 11.
 WINDOWS_10 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+MACHINES = {"x86_64": ("IMAGE_FILE_MACHINE_AMD64", "an x86-64"), "i686": ("IMAGE_FILE_MACHINE_I386", "a 32-bit x86")}
 
 failures = []
 
@@ -95,12 +97,13 @@ def check_manifest(text):
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: check_resources.py <knob.exe> <resources folder> <version>")
-    exe, folder, version = sys.argv[1:]
+    if len(sys.argv) != 5 or sys.argv[4] not in MACHINES:
+        sys.exit(f"usage: check_resources.py <knob.exe> <resources folder> <version> <processor: {' or '.join(MACHINES)}>")
+    exe, folder, version = sys.argv[1:4]
+    machine, machine_text = MACHINES[sys.argv[4]]
     pe = pefile.PE(exe)
 
-    check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"], "not an x86-64 executable")
+    check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE[machine], f"not {machine_text} executable")
     check(pe.OPTIONAL_HEADER.Subsystem == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"],
           f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, expected the Windows GUI")
     dlls = {imp.dll.decode().lower() for imp in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}

@@ -5,6 +5,9 @@ fail() {
   printf 'error: %s\n' "$*" >&2
   exit 1
 }
+# The comment at the top of the script $1, without its '#' marks: what the
+# script's --help prints.
+script_help() { sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$1"; }
 
 # Installs whichever of the given Debian packages are not installed yet,
 # through sudo when not root.

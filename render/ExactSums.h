@@ -9,6 +9,8 @@
 // the same steps lane by lane, and point here for why they are exact.
 #pragma once
 
+#include "toolkit/FloatMode.h" // double arithmetic that rounds every operation once
+
 #include <bit>
 #include <cmath>
 #include <cstdint>

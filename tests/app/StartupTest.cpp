@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -283,19 +281,6 @@ bool LimitAddressSpace(long long Room) {
   return space >= 0 && setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
-// Whether a limit of the address space makes an allocation beyond it fail
-// here; under an emulator (qemu-user) it has no effect.
-bool AddressSpaceLimitHolds() {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (!LimitAddressSpace(300ll << 20)) std::_Exit(2);
-    void* beyond = std::malloc(std::size_t{600} << 20);
-    std::_Exit(beyond ? 1 : 0);
-  }
-  int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Runs the program in this (forked) process with its address space limited
 // to 300 MB more than it has now, less than Layout or Picture needs, and
 // ends the process with the program's exit code; with 2 if the program left
@@ -327,7 +312,9 @@ void RunOutOfMemory(const std::optional<std::vector<unsigned char>>& Picture,
 TEST(StartupDeathTest, OutOfMemoryStopsWithAMessageNamingWhatAndForWhichResource) {
   if (knobtest::AddressSanitizer)
     GTEST_SKIP() << "AddressSanitizer reserves its memory up front: no address space limit works";
-  if (!AddressSpaceLimitHolds()) GTEST_SKIP() << "A limit of the address space has no effect here (under an emulator)";
+#if defined(KNOB_TESTS_EMULATED)
+  GTEST_SKIP() << "A limit of the address space does not reach a program under an emulator";
+#endif
   Image picture{5791, 5791, std::vector<std::uint32_t>(std::size_t{5791} * 5791, 0x804020u)};
   for (const auto& [x, y] : {std::pair{0, 0}, {5790, 0}, {0, 5790}, {5790, 5790}}) picture.At(x, y) = Green;
   const std::vector<unsigned char> large = knobtest::BitmapResource(picture);

@@ -378,11 +378,7 @@ INSTANTIATE_TEST_SUITE_P(Drags, KnobWindowDrag, ::testing::ValuesIn(DragCases),
 TEST_F(KnobWindow, UnmappedDuringADragTheNextPressStartsADrag) {
   const std::vector<Input> first{{Input::Move, 56, 1}, {Input::Down, 56, 1}, {Input::Move, 92, 20}};
   Perform(first);
-  X->Unmap(Window);
-  X->ReleaseButton(1);
-  X->Map(Window);
-  // Painted again: the program has handled the unmapping by then.
-  X->WaitPainted(Window, StartTimeout);
+  UnmapReleaseAndMapAgain(*X, Window, 1, StartTimeout);
   const std::vector<Input> done = Then(first, {{Input::CaptureLost, 0, 0}, {Input::Up, 92, 20}});
   knobtest::Perform(
       *X, Window, {{Input::Move, 56, 110}, {Input::Down, 56, 110}, {Input::Move, 1, 56}, {Input::Up, 1, 56}},

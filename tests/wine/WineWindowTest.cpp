@@ -204,10 +204,7 @@ TEST_F(WineWindow, FocusTakenDuringADragEndsIt) {
 TEST_F(WineWindow, UnmappedDuringADragTheNextPressStartsADrag) {
   const std::vector<Input> first{{Input::Move, 56, 1}, {Input::Down, 56, 1}, {Input::Move, 92, 20}};
   Perform(first);
-  X->Unmap(Window);
-  X->ReleaseButton(1);
-  X->Map(Window);
-  X->WaitPainted(Window, StartTimeout);
+  UnmapReleaseAndMapAgain(*X, Window, 1, StartTimeout);
   std::vector<Input> done = first;
   done.push_back({Input::CaptureLost, 0, 0});
   done.push_back({Input::Up, 92, 20});

@@ -365,6 +365,19 @@ const DragCase DragCases[] = {
       {Input::Down, 1, 56, tk::mbRight},
       {Input::Move, 56, 110},
       {Input::Up, 56, 110, tk::mbRight}}},
+    // The same with the next drag by the button whose release went
+    // elsewhere: its press is not lost to a button that still counts as held.
+    {"CaptureTakenAwayTheSameButtonDragsNext",
+     {{Input::Move, 56, 1},
+      {Input::Down, 56, 1},
+      {Input::Move, 92, 20},
+      {Input::CaptureLost, 0, 0},
+      {Input::Move, -60, -50},
+      {Input::Up, -60, -50},
+      {Input::Move, 1, 56},
+      {Input::Down, 1, 56},
+      {Input::Move, 56, 110},
+      {Input::Up, 56, 110}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drags, KnobWindowDrag, ::testing::ValuesIn(DragCases),

@@ -52,16 +52,17 @@ need_i386_architecture() {
   "${sudo[@]}" dpkg --add-architecture i386 || fail "could not add the i386 architecture (dpkg --add-architecture i386)"
 }
 
-# What building the program needs (zlib for the icons that the generator of
-# the pictures draws).
-BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libsdl2-dev zlib1g-dev)
+# What building the program needs (Xlib, which the Linux program uses beneath
+# SDL2; zlib for the icons that the generator of the pictures draws).
+BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libsdl2-dev libx11-dev zlib1g-dev)
 # What showing it on a virtual display needs.
 XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)
 # What the tests need beyond building: the unit tests, the benchmarks that
 # are built with them, the sanitizer build, the high-precision reference
-# for the sine and cosine, and giflib for the animation of a drag (dragshot).
+# for the sine and cosine, giflib for the animation of a drag (dragshot), and
+# the window manager that the end-to-end tests close the program through.
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
-  xdotool libmpfr-dev libgif-dev)
+  xdotool libmpfr-dev libgif-dev openbox)
 # What the fuzz targets need: Clang and its libFuzzer runtime.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What the Windows build needs: the MinGW-w64 cross compiler and resource

@@ -6,6 +6,7 @@
 #include "toolkit/Resources.h"
 #include "toolkit/WinApi.h"
 
+#include <new>
 #include <string>
 
 using namespace tk;
@@ -57,40 +58,50 @@ template <> const TClassInfo& tk::Published<TForm1>() {
 
 // Loads the knob picture, puts the window colour where its green key colour
 // was, and has the renderer prepare itself and render the first frame.
+// Memory that cannot be had for it stops start-up with a message that names
+// what could not be allocated and for which resource.
 void TForm1::FormCreate(TObject*) {
-  // A layout may run this more than once: what an earlier run made goes.
-  delete SourceImage;
-  delete TargetImage;
-  SourceImage = new TBitmap;
-  SourceImage->SetHandle(LoadBitmapW(HInstance, L"knopf"));
-  if (!SourceImage->Handle())
-    throw EResNotFound(FindProgramResource("KNOPF", ResourceType::Bitmap)
-                           ? "The knob picture (bitmap resource KNOPF) cannot be read: it is not a bitmap that the "
-                             "program can load"
-                           : "The knob picture (bitmap resource KNOPF) is missing");
-  TargetImage = new TBitmap;
-  FormColorRGB = ColorToRGB(Color());
-  CornerColor = SourceImage->Canvas()->Pixels(0, 0);
-  SourceImage->Canvas()->Brush.Color = FormColorRGB;
-  // The disc touches all four edges, so each corner region needs a fill of
-  // its own; a fill whose start pixel is no longer CornerColor changes nothing.
-  SourceImage->Canvas()->FloodFill(0, 0, CornerColor, fsSurface);
-  SourceImage->Canvas()->FloodFill(SourceImage->Width() - 1, 0, CornerColor, fsSurface);
-  SourceImage->Canvas()->FloodFill(0, SourceImage->Height() - 1, CornerColor, fsSurface);
-  SourceImage->Canvas()->FloodFill(SourceImage->Width() - 1, SourceImage->Height() - 1, CornerColor, fsSurface);
-  SetDoubleBuffered(true);
-  TargetImage->Assign(SourceImage);
-  PaintBox1->SetWidth(SourceImage->Width());
-  PaintBox1->SetHeight(SourceImage->Height());
-  Radius = static_cast<std::int32_t>(Round(Extended(SourceImage->Height()) / 2.0)); // 55.5 gives 56
-  PaintX = 0;
-  PaintY = 0;
   try {
-    Rotate(SourceImage, KnobAngle, FormColorRGB);
-  } catch (const EInvalidGraphicOperation& e) {
-    throw EResNotFound("The knob picture (bitmap resource KNOPF) cannot be shown: " + std::string(e.what()));
+    // A layout may run this more than once: what an earlier run made goes.
+    delete SourceImage;
+    delete TargetImage;
+    SourceImage = new TBitmap;
+    SourceImage->SetHandle(LoadBitmapW(HInstance, L"knopf"));
+    if (!SourceImage->Handle())
+      throw EResNotFound(FindProgramResource("KNOPF", ResourceType::Bitmap)
+                             ? "The knob picture (bitmap resource KNOPF) cannot be read: it is not a bitmap that the "
+                               "program can load"
+                             : "The knob picture (bitmap resource KNOPF) is missing");
+    TargetImage = new TBitmap;
+    FormColorRGB = ColorToRGB(Color());
+    CornerColor = SourceImage->Canvas()->Pixels(0, 0);
+    SourceImage->Canvas()->Brush.Color = FormColorRGB;
+    // The disc touches all four edges, so each corner region needs a fill of
+    // its own; a fill whose start pixel is no longer CornerColor changes nothing.
+    SourceImage->Canvas()->FloodFill(0, 0, CornerColor, fsSurface);
+    SourceImage->Canvas()->FloodFill(SourceImage->Width() - 1, 0, CornerColor, fsSurface);
+    SourceImage->Canvas()->FloodFill(0, SourceImage->Height() - 1, CornerColor, fsSurface);
+    SourceImage->Canvas()->FloodFill(SourceImage->Width() - 1, SourceImage->Height() - 1, CornerColor, fsSurface);
+    SetDoubleBuffered(true);
+    TargetImage->Assign(SourceImage);
+    PaintBox1->SetWidth(SourceImage->Width());
+    PaintBox1->SetHeight(SourceImage->Height());
+    Radius = static_cast<std::int32_t>(Round(Extended(SourceImage->Height()) / 2.0)); // 55.5 gives 56
+    PaintX = 0;
+    PaintY = 0;
+    try {
+      Rotate(SourceImage, KnobAngle, FormColorRGB);
+    } catch (const EInvalidGraphicOperation& e) {
+      throw EResNotFound("The knob picture (bitmap resource KNOPF) cannot be shown: " + std::string(e.what()));
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory("the renderer's set-up and first frame");
+    }
+    CenterPoint = {Radius, Radius};
+  } catch (const EOutOfMemory& e) {
+    throw EOutOfMemory(e.Allocation() + " for the knob picture (bitmap resource KNOPF)");
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("preparing the knob picture (bitmap resource KNOPF)");
   }
-  CenterPoint = {Radius, Radius};
 }
 
 void TForm1::FormShow(TObject*) {

@@ -5,9 +5,12 @@
 # (drawn at build time by resources/make_pictures, MAINICON at 32 x 32 and
 # larger sizes), AppStream metainfo, a manual page, and the copyright and
 # changelog files of a Debian package; CPack makes a .deb of it.
-# Windows: knob.exe alone; CPack makes an NSIS installer and a portable zip.
+# Windows: knob.exe with a version resource, and its licence; CPack makes an
+# NSIS installer and a portable zip.
 #
-# The Release configuration installs the program stripped.
+# The Release configuration installs the program stripped. The packages are
+# the same bytes from the same sources whatever the path, umask and time zone
+# of the build, given the same SOURCE_DATE_EPOCH (scripts/package sets it).
 
 set(knob_packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 
@@ -15,15 +18,25 @@ set(knob_packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 # title of its window.
 set(KNOB_DISPLAY_NAME "Form1")
 set(KNOB_SUMMARY "Brushed-brass control knob to turn with the mouse")
-# The program's home on the web, and the name of its desktop entry and
-# metainfo after it (reversed, as the desktop wants).
-set(KNOB_HOMEPAGE_URL "https://knob.example.org/")
+# The name of the desktop entry and the metainfo.
 set(KNOB_APP_ID org.example.knob)
 set(KNOB_PACKAGE_CONTACT "Knob maintainers <maintainers@knob.example.org>")
 
-# Directories of the packages are 0755 whatever the umask of the build.
+# The licence, the MIT licence in LICENSE: its copyright line names the
+# years and the authors wherever the packages show them.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE KNOB_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+if(NOT KNOB_COPYRIGHT MATCHES "^Copyright \\(c\\) ([0-9, -]+) (.+)$")
+  message(FATAL_ERROR "LICENSE has no line 'Copyright (c) YEARS AUTHORS'")
+endif()
+set(KNOB_COPYRIGHT_YEARS "${CMAKE_MATCH_1}")
+set(KNOB_AUTHORS "${CMAKE_MATCH_2}")
+
+# Directories of the packages are 0755 whatever the umask of the build: for
+# those that cmake --install makes, and (packaging/StagingPermissions.cmake)
+# for those of CPack's staging folder.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PRE_BUILD_SCRIPTS ${knob_packaging_dir}/StagingPermissions.cmake)
 
 # Runs before the program is installed: in Release, installing strips it, as
 # cmake --install --strip does.
@@ -32,7 +45,17 @@ install(CODE "if(CMAKE_INSTALL_CONFIG_NAME STREQUAL \"Release\")
 endif()")
 
 if(WIN32)
+  # The version resource, beside the resources of resources/knob.rc.
+  if(KNOB_PLATFORM STREQUAL "win32")
+    configure_file(${PROJECT_SOURCE_DIR}/resources/version.rc.in ${PROJECT_BINARY_DIR}/resources/version.rc @ONLY)
+    target_sources(knob PRIVATE ${PROJECT_BINARY_DIR}/resources/version.rc)
+  endif()
+
+  # The licence beside the program, with the line ends of Windows.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE knob_license)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt CONTENT "${knob_license}" @ONLY NEWLINE_STYLE DOS)
   install(TARGETS knob RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt DESTINATION .)
 else()
   include(GNUInstallDirs)
   install(TARGETS knob RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -75,6 +98,16 @@ else()
   add_custom_target(packaging_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/knob.1.gz
                                                ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 
+  # The copyright file in Debian's machine-readable format, with the terms of
+  # LICENSE: its paragraphs indented one space, the empty lines between them
+  # a lone full stop.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE knob_license)
+  string(REGEX REPLACE "^.*\nCopyright [^\n]*\n+" "" knob_license "${knob_license}")
+  string(STRIP "${knob_license}" knob_license)
+  string(REPLACE "\n\n" "\n.\n" knob_license "${knob_license}")
+  string(REPLACE "\n" "\n " KNOB_LICENSE_TERMS " ${knob_license}")
+  configure_file(${knob_packaging_dir}/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
+
   configure_file(${knob_packaging_dir}/knob.desktop.in ${PROJECT_BINARY_DIR}/packaging/${KNOB_APP_ID}.desktop @ONLY)
   configure_file(${knob_packaging_dir}/knob.metainfo.xml.in ${PROJECT_BINARY_DIR}/packaging/${KNOB_APP_ID}.metainfo.xml
     @ONLY)
@@ -82,7 +115,7 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/packaging/${KNOB_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/knob.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${knob_packaging_dir}/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   # The newest entries of the changelog and the metainfo's releases are this
@@ -99,7 +132,7 @@ endif()
 
 # --- CPack ---------------------------------------------------------------------
 set(CPACK_PACKAGE_NAME knob)
-set(CPACK_PACKAGE_VENDOR "Knob maintainers")
+set(CPACK_PACKAGE_VENDOR "${KNOB_AUTHORS}")
 set(CPACK_PACKAGE_CONTACT "${KNOB_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${KNOB_SUMMARY}")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY knob)
@@ -118,7 +151,10 @@ if(WIN32)
   set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/mainicon.ico)
   set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/mainicon.ico)
   set(CPACK_NSIS_KNOB_SHORTCUT "${KNOB_DISPLAY_NAME}")
-  # The zip holds knob.exe alone, without a folder round it.
+  set(CPACK_NSIS_KNOB_SUMMARY "${KNOB_SUMMARY}")
+  set(CPACK_NSIS_KNOB_COPYRIGHT "${KNOB_COPYRIGHT}")
+  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt)
+  # The zip holds knob.exe and LICENSE.txt, without a folder round them.
   set(CPACK_PROJECT_CONFIG_FILE ${knob_packaging_dir}/CPackOptions.cmake)
 else()
   set(CPACK_GENERATOR DEB)

@@ -1,22 +1,6 @@
 # Cross-compiling for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu;
-# the tests run under Debian's qemu-user (qemu-aarch64) with the target's
-# libraries from /usr/aarch64-linux-gnu.
-set(CMAKE_SYSTEM_NAME Linux)
+# the tests run under qemu-aarch64 (cmake/LinuxCross.cmake).
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-find_program(KNOB_AARCH64_CXX aarch64-linux-gnu-g++)
-find_program(KNOB_AARCH64_CC aarch64-linux-gnu-gcc)
-find_program(KNOB_QEMU_AARCH64 qemu-aarch64)
-if(NOT KNOB_AARCH64_CXX OR NOT KNOB_AARCH64_CC)
-  message(FATAL_ERROR "The aarch64 build needs the cross compiler aarch64-linux-gnu-g++ (Debian: g++-aarch64-linux-gnu)")
-endif()
-if(NOT KNOB_QEMU_AARCH64)
-  message(FATAL_ERROR "The aarch64 build's tests need qemu-aarch64 (Debian: qemu-user)")
-endif()
-set(CMAKE_C_COMPILER ${KNOB_AARCH64_CC})
-set(CMAKE_CXX_COMPILER ${KNOB_AARCH64_CXX})
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KNOB_QEMU_AARCH64};-L;/usr/aarch64-linux-gnu)
+set(KNOB_CROSS_TRIPLET aarch64-linux-gnu)
+set(KNOB_CROSS_QEMU qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/LinuxCross.cmake)

@@ -1,5 +1,5 @@
 # Read by cpack for each generator (CPACK_PROJECT_CONFIG_FILE).
 if(CPACK_GENERATOR STREQUAL "ZIP")
-  # The portable zip: knob.exe at its top, alone.
+  # The portable zip: knob.exe and LICENSE.txt at its top.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 endif()

@@ -10,6 +10,8 @@
 // double; they point here for why they are exact.
 #pragma once
 
+#include "toolkit/FloatMode.h" // double arithmetic that rounds every operation once
+
 #include <bit>
 #include <cmath>
 #include <cstdint>

@@ -5,6 +5,9 @@ fail() {
   printf 'error: %s\n' "$*" >&2
   exit 1
 }
+# The comment at the top of the script $1, without its '#' marks: what the
+# script's --help prints.
+script_help() { sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$1"; }
 
 # Installs whichever of the given Debian packages are not installed yet,
 # through sudo when not root.
@@ -31,26 +34,50 @@ need_packages() {
     fail "could not install: ${missing[*]}"
 }
 
-# What building the program needs (zlib for the icons that the generator of
-# the pictures draws).
-BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libsdl2-dev zlib1g-dev)
+# Adds Debian's i386 architecture to dpkg unless it is there, saying first
+# what that does: Wine's 32-bit half, wine32, is built for i386 only.
+need_i386_architecture() {
+  dpkg --print-foreign-architectures | grep -qx i386 && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || fail "not root and no sudo; run 'dpkg --add-architecture i386' as root"
+    sudo=(sudo)
+  fi
+  say "Adding Debian's i386 architecture to dpkg (dpkg --add-architecture i386): the 32-bit Windows" \
+    "program's tests run under Wine's 32-bit half, the package wine32, which Debian builds for i386 only." \
+    "apt-get then reads the i386 package lists too, and installing wine32 puts i386 libraries beside the" \
+    "amd64 ones; amd64 libraries that have an i386 twin (libc6, zlib1g and others) are upgraded to the" \
+    "archive's version where they are older, since both halves of a library must be the same version." \
+    "'dpkg --remove-architecture i386' undoes it once no i386 package is left."
+  "${sudo[@]}" dpkg --add-architecture i386 || fail "could not add the i386 architecture (dpkg --add-architecture i386)"
+}
+
+# What building the program needs (Xlib, which the Linux program uses beneath
+# SDL2; zlib for the icons that the generator of the pictures draws).
+BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libsdl2-dev libx11-dev zlib1g-dev)
 # What showing it on a virtual display needs.
 XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)
 # What the tests need beyond building: the unit tests, the benchmarks that
 # are built with them, the sanitizer build, the high-precision reference
-# for the sine and cosine, and giflib for the animation of a drag (dragshot).
+# for the sine and cosine, giflib for the animation of a drag (dragshot), and
+# the window manager that the end-to-end tests close the program through.
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
-  xdotool libmpfr-dev libgif-dev)
+  xdotool libmpfr-dev libgif-dev openbox)
 # What the fuzz targets need: Clang and its libFuzzer runtime.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What the Windows build needs: the MinGW-w64 cross compiler and resource
 # compiler; and its runs under Wine: Wine, and a reader of PE files.
 WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 WINDOWS_PACKAGES=("${WINDOWS_BUILD_PACKAGES[@]}" wine64 wine python3-pefile)
-# What the aarch64 build and its runs under an emulator need: the cross
-# compiler (with the target's C and C++ libraries) and qemu-user; Google Test
-# is built for the target from the sources of the package googletest.
-AARCH64_PACKAGES=(g++-aarch64-linux-gnu qemu-user)
+# What the Linux builds for other processors (aarch64, s390x, armhf, i686)
+# and their runs under an emulator need: the cross compilers (each with the
+# target's C and C++ libraries) and qemu-user; Google Test is built for the
+# target from the sources of the package googletest.
+CROSS_PACKAGES=(g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user)
+# What the 32-bit Windows build needs: MinGW-w64's i686 compiler and
+# resource compiler; and its runs under Wine: Wine's 32-bit half, a package
+# of Debian's i386 architecture (need_i386_architecture first).
+WINDOWS_I686_PACKAGES=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine32:i386)
 # What making the packages needs beyond the builds (scripts/package):
 # dpkg-shlibdeps and file for the .deb's dependencies, makensis for the
 # installer, unzip to check the zip.

@@ -13,6 +13,11 @@
 # Needs Xvfb (Debian package xvfb).
 set -euo pipefail
 
+case "${1:-}" in -h | --help)
+  sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"
+  exit 0
+  ;;
+esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 program=${1:-$root/build/run/knob}
 out=${2:-$root/build/run/knob-window.png}

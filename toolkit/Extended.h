@@ -18,6 +18,7 @@
 // in toolkit/Extended.cpp.
 #pragma once
 
+#include "toolkit/FloatMode.h"
 #include "toolkit/Wide.h"
 
 #include <bit>

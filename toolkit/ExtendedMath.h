@@ -5,19 +5,10 @@
 // a double; write such a step as Dbl(Extended(a) * b). Integer results come
 // from Round (nearest, ties to even) and Trunc (toward zero), both 64-bit;
 // callers keep the low 32 or 16 bits they need with a static_cast. Sqrt and
-// ArcTan2 are correctly rounded to 64 bits, and Pi is pi rounded to 64 bits,
-// so that no result depends on the processor or the compiler.
+// ArcTan2 (toolkit/Trig.h) are correctly rounded to 64 bits, and Pi is pi
+// rounded to 64 bits, so that no result depends on the processor or the
+// compiler.
 #pragma once
 
 #include "toolkit/Extended.h"
-
-namespace tk {
-
-// The angle of the point (x, y) from the positive x axis, in (-pi, pi]: the
-// exact arc tangent of the two arguments as they stand, correctly rounded to
-// a 64-bit significand (toolkit/Trig.cpp). Signed zeros, infinities and NaN
-// give what IEEE 754 arithmetic gives: atan2(+-0, +0) = +-0, atan2(+-0, -0)
-// = +-pi, atan2(y, +-0) = +-pi/2 for y != 0, and so on.
-Extended ArcTan2(Extended y, Extended x);
-
-} // namespace tk
+#include "toolkit/Trig.h"

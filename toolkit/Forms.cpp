@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace tk {
@@ -50,6 +53,7 @@ public:
 
   HWND Handle() {
     if (!FSystem) {
+      EnsureSurfaces(); // the client area's memory before the window's
       platform::WindowParams p;
       p.Caption = FForm.Caption();
       p.Position = {FForm.Left(), FForm.Top()};
@@ -313,8 +317,15 @@ const TClassInfo::EventMaker* TClassInfo::FindMethod(const std::string& Name) co
 // --- application ---------------------------------------------------------------
 
 namespace {
-TApplication TheApplication;
+// "the client area of the window Form1, 361 x 234 pixels (window layout
+// TFORM1)", for EOutOfMemory.
+std::string ClientAreaOf(const TForm& Form, const std::string& Resource) {
+  return "the client area of the window " + Form.Name() + ", " + std::to_string(Form.ClientWidth()) + " x " +
+         std::to_string(Form.ClientHeight()) + " pixels (window layout " + Resource + ")";
 }
+
+TApplication TheApplication;
+} // namespace
 TApplication* Application = &TheApplication;
 
 TApplication::TApplication() : TComponent(nullptr) {}
@@ -338,7 +349,13 @@ void TApplication::AddForm(std::unique_ptr<TForm> Form, const TClassInfo& Info) 
   try {
     if (form.OnCreate) form.OnCreate(&form);
     if (!FMainForm) FMainForm = &form;
-    form.Handle();
+    try {
+      form.Handle();
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory(ClientAreaOf(form, resource));
+    } catch (const std::length_error&) {
+      throw EOutOfMemory(ClientAreaOf(form, resource));
+    }
   } catch (...) {
     if (FMainForm == &form) FMainForm = nullptr;
     Fire(form.OnDestroy, &form);
@@ -373,19 +390,25 @@ void TApplication::Shutdown() {
 }
 
 int RunProgram(const char* ProgramName, void (*MainBlock)()) {
+  platform::SetProgramName(ProgramName);
   int code = 0;
+  const auto report = [&](const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
+    code = 1;
+  };
   try {
     MainBlock();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
-    code = 1;
+    report(e);
   }
   try {
     Application->Shutdown();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
-    code = 1;
+    report(e);
   }
+  // The window system goes here, where the program ends, and not with the
+  // static objects after main.
+  platform::EndNative();
   return code;
 }
 

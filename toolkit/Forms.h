@@ -289,7 +289,8 @@ extern TApplication* Application;
 
 // The run-time library's part: runs the program's main block, reports an
 // exception that escapes it on the standard error stream, prefixed with
-// ProgramName (exit code 1), and destroys the forms at the end.
+// ProgramName (exit code 1), and destroys the forms and then the native
+// platform at the end. ProgramName also begins the platform's messages.
 int RunProgram(const char* ProgramName, void (*MainBlock)());
 
 } // namespace tk

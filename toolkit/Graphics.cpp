@@ -90,6 +90,12 @@ void TCanvas::Draw(int X, int Y, const TGraphic* Graphic) {
 
 // --- bitmap ------------------------------------------------------------------
 
+std::string detail::BitmapOfSize(int Width, int Height) {
+  const std::int64_t bytes = std::int64_t{4} * Width * Height;
+  return "a bitmap of " + std::to_string(Width) + " x " + std::to_string(Height) + " pixels (" +
+         std::to_string((bytes + (1 << 19)) >> 20) + " MB)";
+}
+
 class TBitmap::TBitmapCanvas final : public TCanvas {
 public:
   explicit TBitmapCanvas(TBitmap& Owner) : FOwner(Owner) {}

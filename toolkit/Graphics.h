@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tk {
@@ -143,7 +144,11 @@ private:
 
 // System bitmaps, for the toolkit and its platforms.
 namespace detail {
+// Raises EOutOfMemory, naming the bitmap's size, when its pixels cannot be
+// had.
 HBITMAP CreateSystemBitmap(int Width, int Height, bool DeviceIndependent);
+// "a bitmap of 5791 x 5791 pixels (128 MB)", for EOutOfMemory.
+std::string BitmapOfSize(int Width, int Height);
 TSystemBitmapInfo SystemBitmapInfo(HBITMAP Bitmap);
 TPixels SystemBitmapPixels(HBITMAP Bitmap);
 // How many system bitmaps exist now.

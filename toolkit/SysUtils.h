@@ -34,6 +34,19 @@ public:
   using Exception::Exception;
 };
 
+// Memory that cannot be had. Needed names what could not be allocated
+// ("a bitmap of 5791 x 5791 pixels (128 MB)"); the message is "Not enough
+// memory for " and Needed; Allocation gives it back.
+class EOutOfMemory : public Exception {
+public:
+  explicit EOutOfMemory(const std::string& Needed)
+      : Exception("Not enough memory for " + Needed), FAllocation(Needed) {}
+  const std::string& Allocation() const { return FAllocation; }
+
+private:
+  std::string FAllocation;
+};
+
 // A resource that the program needs is missing or cannot be read.
 class EResNotFound : public Exception {
 public:

@@ -1,7 +1,8 @@
 // Unsigned 128-bit products and quotients from 64-bit halves, in portable
 // C++: the exact arithmetic under Extended (toolkit/Extended.cpp) and the
-// fixed-point sine, cosine and arc tangent (toolkit/Trig.cpp). Every compiler
-// gives the same bits, with no 128-bit integer type of its own.
+// fixed-point numbers of the sine, cosine and arc tangent
+// (toolkit/FixedPoint.h). Every compiler gives the same bits, with no
+// 128-bit integer type of its own.
 #pragma once
 
 #include <bit>

@@ -8,6 +8,8 @@
 #include "toolkit/SysUtils.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <set>
 #include <string>
 
@@ -93,11 +95,15 @@ HBITMAP CreateSystemBitmap(int Width, int Height, bool DeviceIndependent) {
   if (Width < 0 || Height < 0 || Width > 65535 || Height > 65535 ||
       static_cast<std::int64_t>(Width) * Height > (std::int64_t{1} << 29))
     throw EInvalidGraphicOperation("Invalid bitmap size " + std::to_string(Width) + " x " + std::to_string(Height));
-  auto* bitmap =
-      new HBITMAP__{{Width, Height, DeviceIndependent},
-                    std::vector<std::uint32_t>(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height))};
-  LiveBitmaps().insert(bitmap);
-  return bitmap;
+  try {
+    auto bitmap = std::make_unique<HBITMAP__>(
+        HBITMAP__{{Width, Height, DeviceIndependent},
+                  std::vector<std::uint32_t>(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height))});
+    LiveBitmaps().insert(bitmap.get());
+    return bitmap.release();
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(BitmapOfSize(Width, Height));
+  }
 }
 
 TSystemBitmapInfo SystemBitmapInfo(HBITMAP Bitmap) { return Bitmap ? Bitmap->Info : TSystemBitmapInfo{}; }

@@ -3,12 +3,19 @@
 #include "app/Unit1.h"
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
+#include "tests/support/Sanitizers.h"
 #include "toolkit/Resources.h"
 #include "toolkit/WinApi.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 using namespace tk;
 using knobtest::HeadlessProgram;
@@ -257,6 +264,73 @@ TEST(Startup, PictureTheRendererCannotTurnStopsWithAMessage) {
     EXPECT_EQ(program.Platform.MainWindow(), nullptr);
     EXPECT_EQ(detail::LiveSystemBitmaps(), before);
   }
+}
+
+// The address space of this process in bytes (VmSize), as ulimit -v counts it.
+long long AddressSpace() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+  return -1;
+}
+
+// Limits this process's address space to Room bytes more than it has now.
+bool LimitAddressSpace(long long Room) {
+  const long long space = AddressSpace();
+  const rlimit limit{static_cast<rlim_t>(space + Room), static_cast<rlim_t>(space + Room)};
+  return space >= 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// Runs the program in this (forked) process with its address space limited
+// to 300 MB more than it has now, less than Layout or Picture needs, and
+// ends the process with the program's exit code; with 2 if the program left
+// an image or a window behind.
+void RunOutOfMemory(const std::optional<std::vector<unsigned char>>& Picture,
+                    const std::optional<std::string>& Layout) {
+  const int before = detail::LiveSystemBitmaps();
+  HeadlessProgram program;
+  if (Picture) program.Platform.OverrideResource("KNOPF", ResourceType::Bitmap, Picture);
+  if (Layout)
+    program.Platform.OverrideResource("TFORM1", ResourceType::RcData,
+                                      std::vector<unsigned char>(Layout->begin(), Layout->end()));
+  if (!LimitAddressSpace(300ll << 20)) {
+    std::fputs("cannot limit the address space\n", stderr);
+    std::_Exit(3);
+  }
+  const int code = program.Run();
+  if (detail::LiveSystemBitmaps() != before || program.Platform.MainWindow() || Form1 || SourceImage || TargetImage) {
+    std::fputs("half built: an image or the window is left\n", stderr);
+    std::_Exit(2);
+  }
+  std::_Exit(code);
+}
+
+// Out of memory at start-up, as under ulimit -v: one line that names what
+// could not be allocated and for which resource, exit code 1, and nothing
+// left half built. The largest picture the program takes, and a layout
+// whose client area is 16384 x 16384 pixels (1 GB a copy).
+TEST(StartupDeathTest, OutOfMemoryStopsWithAMessageNamingWhatAndForWhichResource) {
+  if (knobtest::AddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves its memory up front: no address space limit works";
+#if defined(KNOB_TESTS_EMULATED)
+  GTEST_SKIP() << "A limit of the address space does not reach a program under an emulator";
+#endif
+  Image picture{5791, 5791, std::vector<std::uint32_t>(std::size_t{5791} * 5791, 0x804020u)};
+  for (const auto& [x, y] : {std::pair{0, 0}, {5790, 0}, {0, 5790}, {5790, 5790}}) picture.At(x, y) = Green;
+  const std::vector<unsigned char> large = knobtest::BitmapResource(picture);
+  picture = {};
+  const auto stored = FindEmbeddedResource("TFORM1", ResourceType::RcData);
+  ASSERT_TRUE(stored);
+  std::string layout(stored->begin(), stored->end());
+  for (const std::string size : {"ClientWidth = 361", "ClientHeight = 234"}) {
+    ASSERT_NE(layout.find(size), std::string::npos) << size;
+    layout.replace(layout.find(size), size.size(), size.substr(0, size.find('=') + 2) + "16384");
+  }
+  EXPECT_EXIT(RunOutOfMemory(large, std::nullopt), testing::ExitedWithCode(1),
+              "^knob: Not enough memory for [^\n]+ for the knob picture \\(bitmap resource KNOPF\\)\n$");
+  EXPECT_EXIT(RunOutOfMemory(std::nullopt, layout), testing::ExitedWithCode(1),
+              "^knob: Not enough memory for the client area of the window Form1, 16384 x 16384 pixels \\(window "
+              "layout TFORM1\\)\n$");
 }
 
 // A layout that runs FormCreate again, on showing or on every repaint,

@@ -55,6 +55,14 @@ void Give(X11Session& X, X11Session::WindowId Window, const Input& In) {
   }
 }
 
+void UnmapReleaseAndMapAgain(X11Session& X, X11Session::WindowId Window, int Button,
+                             std::chrono::milliseconds Timeout) {
+  X.Unmap(Window);
+  X.ReleaseButton(Button);
+  X.Map(Window);
+  X.WaitPainted(Window, Timeout);
+}
+
 void Perform(X11Session& X, X11Session::WindowId Window, const std::vector<Input>& Inputs,
              const std::function<Image(const std::vector<Input>&)>& Expected, std::chrono::milliseconds Timeout,
              const std::function<void()>& TakeCapture) {

@@ -24,6 +24,12 @@ Image WaitFor(X11Session& X, X11Session::WindowId Window, const Image& Expected,
 // position, or a press or release of its button where the pointer is.
 void Give(X11Session& X, X11Session::WindowId Window, const Input& In);
 
+// Another program unmaps Window while Button is held, the button is
+// released while the window is unmapped, and the window is mapped again;
+// returns once it has painted again (the program has handled the unmapping
+// by then).
+void UnmapReleaseAndMapAgain(X11Session& X, X11Session::WindowId Window, int Button, std::chrono::milliseconds Timeout);
+
 // Gives Inputs to Window through the real pointer. A press or release
 // happens where the last move left the pointer. Expected(done) is the
 // picture after the inputs done so far, as the headless program shows it;

@@ -2,10 +2,12 @@
 // and the user see it, and its pixels after real pointer input, compared
 // pixel for pixel with the same program run on the headless platform.
 #include "tests/e2e/Drive.h"
+#include "tests/e2e/ProgramWindow.h"
 #include "tests/support/Bursts.h"
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
 #include "tests/support/Png.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/X11Session.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/Resources.h"
@@ -16,6 +18,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace knobtest {
@@ -38,27 +43,23 @@ using namespace std::chrono_literals;
 constexpr auto StartTimeout = 60s;
 constexpr auto ShowTimeout = 30s;
 
-// The root window's colour, which a window shows until it paints: a colour
-// that the knob window never shows.
-constexpr std::uint32_t RootFill = 0xFF00FF;
-
 Image HeadlessPicture(const std::vector<Input>& Inputs) {
   return {ClientWidth, ClientHeight, HeadlessScreenAfter(Inputs)};
 }
 
+std::vector<Input> Then(std::vector<Input> First, const std::vector<Input>& Second) {
+  First.insert(First.end(), Second.begin(), Second.end());
+  return First;
+}
+
 // The knob program started on its own Xvfb, its window shown and painted.
-class KnobWindow : public ::testing::Test {
+class KnobWindow : public ProgramWindowTest {
 protected:
   void SetUp() override {
-    const std::string binary = Xvfb::FindBinary();
-    if (binary.empty()) GTEST_SKIP() << "No Xvfb program on PATH (Debian package xvfb): window tests skipped";
-    Server = std::make_unique<Xvfb>(binary, ScreenWidth, ScreenHeight, StartTimeout);
-    X = std::make_unique<X11Session>(Server->DisplayName());
-    X->FillRoot(RootFill);
-    X->MovePointerOnScreen(0, 0); // away from where the window will appear
-    Program = Server->Start({KNOB_EXECUTABLE}, ProgramEnvironment());
-    Window = X->WaitForWindow("Form1", StartTimeout);
-    X->WaitPainted(Window, StartTimeout);
+    Command = {KNOB_EXECUTABLE};
+    Environment = ProgramEnvironment();
+    WindowTimeout = StartTimeout;
+    ProgramWindowTest::SetUp();
   }
 
   // The capture goes as when the user switches to another program during a
@@ -72,11 +73,6 @@ protected:
   Image WaitFor(const Image& Expected) { return knobtest::WaitFor(*X, Window, Expected, ShowTimeout); }
   // What the program's environment adds or changes.
   virtual std::vector<std::string> ProgramEnvironment() const { return {}; }
-
-  std::unique_ptr<Xvfb> Server;
-  std::unique_ptr<X11Session> X;
-  std::unique_ptr<ChildProcess> Program;
-  X11Session::WindowId Window = 0;
 };
 
 TEST_F(KnobWindow, StartsAsAFixedCentredWindowWithTheIconAndTheHeadlessPicture) {
@@ -135,6 +131,148 @@ TEST_P(KnobWindowClose, EndsTheProgramWithExitStatusZero) {
 INSTANTIATE_TEST_SUITE_P(Ways, KnobWindowClose,
                          ::testing::Values(CloseCase{"CloseRequest", false}, CloseCase{"Sigterm", true}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Every core of the machine kept busy for the lifetime of the object.
+class BusyCores {
+public:
+  BusyCores() {
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+      FThreads.emplace_back([this] {
+        while (!FStop.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~BusyCores() {
+    FStop = true;
+    for (std::thread& t : FThreads) t.join();
+  }
+
+private:
+  std::atomic<bool> FStop = false;
+  std::vector<std::thread> FThreads;
+};
+
+// The pointer going to and fro over the knob, through a connection of its
+// own, for the lifetime of the object.
+class MovingPointer {
+public:
+  MovingPointer(const std::string& Display, const WindowGeometry& Client)
+      : FThread([this, Display, Client] {
+          X11Session x(Display);
+          for (int i = 0; !FStop.load(std::memory_order_relaxed); ++i) {
+            x.MovePointerOnScreen(Client.X + PaintBoxLeft + 20 + i % 70, Client.Y + PaintBoxTop + 20 + i % 50);
+            // As a hand moves it: the program waits for events between two
+            // moves, rather than having the next one waiting already.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+        }) {}
+  ~MovingPointer() {
+    FStop = true;
+    FThread.join();
+  }
+
+private:
+  std::atomic<bool> FStop = false;
+  std::thread FThread;
+};
+
+// The knob program under a window manager (openbox), which its start hook
+// starts first.
+class KnobWindowManaged : public KnobWindow {
+protected:
+  void BeforeStart() override {
+    const std::string openbox = "/usr/bin/openbox";
+    ASSERT_EQ(access(openbox.c_str(), X_OK), 0) << "No window manager at " << openbox << " (Debian package openbox)";
+    Manager = Server->Start({openbox, "--sm-disable"}, {}, "/dev/null");
+    X->WaitForWindowManager(StartTimeout);
+  }
+  std::unique_ptr<ChildProcess> Manager;
+};
+
+// Closing through the window manager, again and again, while the pointer
+// moves over the window and every core of the machine is busy: each time the
+// program ends with exit status 0 and says nothing, X errors included. (As
+// the window closes, a wake-up that SDL sends it over a second connection
+// may reach the X server only after the window is gone; a busy machine makes
+// that likely.)
+TEST_F(KnobWindowManaged, ClosesCleanlyEveryTimeWhileThePointerMovesOnABusyMachine) {
+  constexpr int Closes = 30;
+  const BusyCores busy;
+  for (int i = 0; i < Closes; ++i) {
+    SCOPED_TRACE(testing::Message() << "close " << i + 1 << " of " << Closes);
+    if (i > 0) {
+      ASSERT_NO_FATAL_FAILURE(StartProgram());
+    }
+    std::optional<int> status;
+    {
+      const MovingPointer pointer(Server->DisplayName(), X->Geometry(Window));
+      std::this_thread::sleep_for(100ms); // not a measurement: some moves before the close
+      X->RequestCloseFromWindowManager(Window);
+      status = Program->WaitExit(StartTimeout);
+    }
+    ASSERT_TRUE(status) << "the program still runs " << StartTimeout.count() << " s after being asked to close";
+    EXPECT_EQ(ChildProcess::Describe(*status), "exit status 0");
+    EXPECT_EQ(ProgramOutput(), "");
+  }
+}
+
+// --- the end of the connection to the X server ----------------------------------
+
+struct ConnectionEndCase {
+  const char* Name;
+  enum Way { ServerKilled, ClientKilled, WindowDestroyed } How;
+  bool MidDrag;
+};
+
+void PrintTo(const ConnectionEndCase& C, std::ostream* Out) { *Out << C.Name; }
+
+class KnobWindowConnectionEnd : public KnobWindow,
+                                public ::testing::WithParamInterface<std::tuple<ConnectionEndCase, int>> {};
+
+// The X server goes, another program ends the program's connection (as xkill
+// does) or destroys its window, with the program idle or in the middle of a
+// drag: the program ends with exit status 1 (no core, no abort) and one line
+// that names the display, and never goes on without its window. How SDL and
+// Xlib meet the end is a race, so each case runs several times.
+TEST_P(KnobWindowConnectionEnd, EndsTheProgramWithStatusOneAndOneLineNamingTheDisplay) {
+  const ConnectionEndCase& c = std::get<0>(GetParam());
+  if (c.MidDrag) Perform({{Input::Move, 56, 1}, {Input::Down, 56, 1}, {Input::Move, 92, 20}});
+  const std::string display = Server->DisplayName();
+  switch (c.How) {
+  case ConnectionEndCase::ServerKilled:
+    X.reset(); // this process's own connection goes first
+    Server->Kill();
+    break;
+  case ConnectionEndCase::ClientKilled:
+    X->KillClient(Window);
+    break;
+  case ConnectionEndCase::WindowDestroyed:
+    X->Destroy(Window);
+    break;
+  }
+  const std::optional<int> status = Program->WaitExit(StartTimeout);
+  ASSERT_TRUE(status) << "the program still runs " << StartTimeout.count() << " s after the end";
+  EXPECT_EQ(ChildProcess::Describe(*status), "exit status 1");
+  EXPECT_EQ(ProgramOutput(),
+            c.How == ConnectionEndCase::WindowDestroyed
+                ? "knob: The window was destroyed by another program on the X display " + display + "\n"
+                : "knob: The connection to the X display " + display + " was lost\n");
+}
+
+const ConnectionEndCase ConnectionEndCases[] = {
+    {"ServerKilledIdle", ConnectionEndCase::ServerKilled, false},
+    {"ServerKilledMidDrag", ConnectionEndCase::ServerKilled, true},
+    {"ClientKilledMidDrag", ConnectionEndCase::ClientKilled, true},
+    {"WindowDestroyedIdle", ConnectionEndCase::WindowDestroyed, false},
+    {"WindowDestroyedMidDrag", ConnectionEndCase::WindowDestroyed, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, KnobWindowConnectionEnd,
+                         ::testing::Combine(::testing::ValuesIn(ConnectionEndCases), ::testing::Range(1, 5)),
+                         [](const auto& Info) {
+                           return std::string(std::get<0>(Info.param).Name) + "_Run" +
+                                  std::to_string(std::get<1>(Info.param));
+                         });
 
 // --- without a display --------------------------------------------------------
 
@@ -227,10 +365,38 @@ const DragCase DragCases[] = {
       {Input::Down, 1, 56, tk::mbRight},
       {Input::Move, 56, 110},
       {Input::Up, 56, 110, tk::mbRight}}},
+    // The same with the next drag by the button whose release went
+    // elsewhere: its press is not lost to a button that still counts as held.
+    {"CaptureTakenAwayTheSameButtonDragsNext",
+     {{Input::Move, 56, 1},
+      {Input::Down, 56, 1},
+      {Input::Move, 92, 20},
+      {Input::CaptureLost, 0, 0},
+      {Input::Move, -60, -50},
+      {Input::Up, -60, -50},
+      {Input::Move, 1, 56},
+      {Input::Down, 1, 56},
+      {Input::Move, 56, 110},
+      {Input::Up, 56, 110}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drags, KnobWindowDrag, ::testing::ValuesIn(DragCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Another program unmaps the window during a drag, and the button is
+// released while the window is unmapped (elsewhere, unheard of): the drag
+// ends at the angle the knob shows. Once the window is back, the next press
+// and move turn the knob from there: the press is not lost to a button that
+// still counts as held.
+TEST_F(KnobWindow, UnmappedDuringADragTheNextPressStartsADrag) {
+  const std::vector<Input> first{{Input::Move, 56, 1}, {Input::Down, 56, 1}, {Input::Move, 92, 20}};
+  Perform(first);
+  UnmapReleaseAndMapAgain(*X, Window, 1, StartTimeout);
+  const std::vector<Input> done = Then(first, {{Input::CaptureLost, 0, 0}, {Input::Up, 92, 20}});
+  knobtest::Perform(
+      *X, Window, {{Input::Move, 56, 110}, {Input::Down, 56, 110}, {Input::Move, 1, 56}, {Input::Up, 1, 56}},
+      [&](const std::vector<Input>& Next) { return HeadlessPicture(Then(done, Next)); }, ShowTimeout);
+}
 
 // --- a burst of moves -------------------------------------------------------------
 
@@ -248,14 +414,7 @@ long ResidentKilobytes(pid_t Pid) {
 class KnobWindowMemory : public KnobWindow {
 protected:
   std::vector<std::string> ProgramEnvironment() const override {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool sanitized = true;
-#elif defined(__has_feature)
-    constexpr bool sanitized = __has_feature(address_sanitizer);
-#else
-    constexpr bool sanitized = false;
-#endif
-    if (!sanitized) return {};
+    if (!AddressSanitizer) return {};
     const char* options = std::getenv("ASAN_OPTIONS");
     return {std::string("ASAN_OPTIONS=") + (options ? options : "") + ":quarantine_size_mb=0"};
   }
@@ -305,11 +464,6 @@ TEST_F(KnobWindowMemory, KeepsUpWithABurstOfMovesAndItsMemoryStaysFlat) {
 // --- bursts ---------------------------------------------------------------------
 
 class KnobWindowBurst : public KnobWindow, public ::testing::WithParamInterface<BurstCase> {};
-
-std::vector<Input> Then(std::vector<Input> First, const std::vector<Input>& Second) {
-  First.insert(First.end(), Second.begin(), Second.end());
-  return First;
-}
 
 // The program is stopped while a burst goes to the X server, so that all of
 // it is waiting when the program goes on: the window then shows what the

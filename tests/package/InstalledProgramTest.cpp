@@ -4,6 +4,7 @@
 // 32 x 32 PNG) as its window icon, turns as the headless program does and
 // closes cleanly. tests/package/run starts it once the package is installed.
 #include "tests/e2e/Drive.h"
+#include "tests/e2e/ProgramWindow.h"
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
 #include "tests/support/Png.h"
@@ -34,27 +35,17 @@ std::string Setting(const char* Name) {
 
 Image Headless(const std::vector<Input>& Inputs) { return {ClientWidth, ClientHeight, HeadlessScreenAfter(Inputs)}; }
 
-class InstalledProgram : public ::testing::Test {
+class InstalledProgram : public ProgramWindowTest {
 protected:
   void SetUp() override {
     if (Setting("KNOB_INSTALLED_PROGRAM").empty() || Setting("KNOB_INSTALLED_ICON").empty())
       GTEST_FAIL() << "KNOB_INSTALLED_PROGRAM and KNOB_INSTALLED_ICON must name the installed program and its "
                       "32 x 32 icon (tests/package/run sets both)";
-    const std::string binary = Xvfb::FindBinary();
-    ASSERT_FALSE(binary.empty()) << "No Xvfb program on PATH (Debian package xvfb)";
-    Server = std::make_unique<Xvfb>(binary, 1024, 768, StartTimeout);
-    X = std::make_unique<X11Session>(Server->DisplayName());
-    X->FillRoot(0xFF00FF); // a colour that the knob window never shows
-    X->MovePointerOnScreen(0, 0);
-    Program = Server->Start({Setting("KNOB_INSTALLED_PROGRAM")});
-    Window = X->WaitForWindow("Form1", StartTimeout);
-    X->WaitPainted(Window, StartTimeout);
+    Command = {Setting("KNOB_INSTALLED_PROGRAM")};
+    WindowTimeout = StartTimeout;
+    XvfbRequired = true;
+    ProgramWindowTest::SetUp();
   }
-
-  std::unique_ptr<Xvfb> Server;
-  std::unique_ptr<X11Session> X;
-  std::unique_ptr<ChildProcess> Program;
-  X11Session::WindowId Window = 0;
 };
 
 TEST_F(InstalledProgram, ShowsTheHeadlessFirstFrameWithTheDesktopIconAndClosesCleanly) {

@@ -297,6 +297,12 @@ Xvfb::~Xvfb() {
   if (!FLogPath.empty()) unlink(FLogPath.c_str());
 }
 
+void Xvfb::Kill() {
+  if (!FServer) return;
+  FServer->Signal(SIGKILL);
+  FServer->WaitExit(std::chrono::seconds(10));
+}
+
 std::string Xvfb::ErrorOutput() const {
   std::ifstream in(FLogPath);
   std::deque<std::string> lines;
@@ -632,6 +638,60 @@ void X11Session::RequestClose(WindowId Window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(F->Dpy, Window, False, NoEventMask, &event);
   });
+}
+
+void X11Session::RequestCloseFromWindowManager(WindowId Window) {
+  const Atom close = F->Intern("_NET_CLOSE_WINDOW");
+  F->Checked("Cannot ask the window manager to close the window", [&] {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window;
+    event.xclient.message_type = close;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // from a pager or another tool, not the program itself
+    XSendEvent(F->Dpy, F->Root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+  });
+}
+
+void X11Session::WaitForWindowManager(std::chrono::milliseconds Timeout) {
+  const Atom check = F->Intern("_NET_SUPPORTING_WM_CHECK");
+  const auto end = Clock::now() + Timeout;
+  for (;;) {
+    const bool running = F->Checked("Cannot read the root window's properties", [&] {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      const bool found = XGetWindowProperty(F->Dpy, F->Root, check, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                                            &after, &data) == Success &&
+                         data && items == 1;
+      if (data) XFree(data);
+      return found;
+    });
+    if (running) return;
+    if (Clock::now() >= end)
+      throw std::runtime_error("No window manager ran on the display within " + std::to_string(Timeout.count()) +
+                               " ms");
+    Pause(std::chrono::milliseconds(20));
+  }
+}
+
+void X11Session::Unmap(WindowId Window) {
+  F->Checked("Cannot unmap the window", [&] { XUnmapWindow(F->Dpy, Window); });
+}
+
+void X11Session::Map(WindowId Window) {
+  F->Checked("Cannot map the window", [&] { XMapWindow(F->Dpy, Window); });
+}
+
+void X11Session::Destroy(WindowId Window) {
+  F->Checked("Cannot destroy the window", [&] { XDestroyWindow(F->Dpy, Window); });
+}
+
+void X11Session::KillClient(WindowId Window) {
+  F->Checked("Cannot end the window's client", [&] { XKillClient(F->Dpy, Window); });
 }
 
 void X11Session::TakeFocusAway() {

@@ -72,6 +72,9 @@ public:
 
   // ":N", for DISPLAY.
   const std::string& DisplayName() const { return FDisplay; }
+  // Ends the server at once (SIGKILL), as a crash would, and waits until it
+  // has gone. Every connection to it breaks: close this process's own first.
+  void Kill();
   // Starts a program on this display (see ChildProcess).
   std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& Argv, std::vector<std::string> Environment = {},
                                       const std::string& OutputPath = "") const;
@@ -160,6 +163,21 @@ public:
   // Asks the window to close as a window manager's close button does
   // (WM_DELETE_WINDOW).
   void RequestClose(WindowId Window);
+  // Asks the window manager to close the window (_NET_CLOSE_WINDOW, as
+  // pagers and wmctrl -c do); the window manager then asks the window.
+  void RequestCloseFromWindowManager(WindowId Window);
+  // Waits until a window manager runs on the display (it names its check
+  // window on the root, _NET_SUPPORTING_WM_CHECK). Throws
+  // std::runtime_error after Timeout.
+  void WaitForWindowManager(std::chrono::milliseconds Timeout);
+
+  // What another program can do to a window: unmap and map it again,
+  // destroy it, or have the server end the connection of the program that
+  // made it (XKillClient, as xkill does).
+  void Unmap(WindowId Window);
+  void Map(WindowId Window);
+  void Destroy(WindowId Window);
+  void KillClient(WindowId Window);
 
   // Takes the keyboard focus from whichever window has it, as switching to
   // another program does.

@@ -1,8 +1,8 @@
 // knob_numbers: every number of the program that decides a pixel, one per
-// line, for comparing the builds (GCC, Clang, MinGW-w64 under Wine, aarch64
-// under an emulator): sines and cosines, the pointer geometry at every
-// position around the knob, and a digest of the frame at many angles. Every
-// build must print the same bytes.
+// line, for comparing the builds (GCC, Clang, MinGW-w64 under Wine, other
+// processors under an emulator): sines and cosines, the pointer geometry at
+// every position around the knob, and a digest of the frame at many angles.
+// Every build must print the same bytes, on either byte order.
 #include "app/Unit1.h"
 #include "render/Engines.h"
 #include "toolkit/Resources.h"
@@ -71,13 +71,16 @@ void PrintGeometry(TForm1& Form) {
     }
 }
 
-// A 64-bit FNV-1a digest of the whole frame at angle A.
+// A 64-bit FNV-1a digest of the whole frame at angle A, by pixel value: each
+// pixel's four bytes from the lowest (blue) up, whatever the processor's
+// byte order.
 std::uint64_t FrameDigest(TForm1& Form, double A) {
   Form.DoIt(A);
   std::uint64_t hash = 0xCBF29CE484222325u;
   for (int y = 0; y < TargetImage->Height(); ++y) {
-    const auto* row = static_cast<const unsigned char*>(TargetImage->ScanLine(y));
-    for (int i = 0; i < 4 * TargetImage->Width(); ++i) hash = (hash ^ row[i]) * 0x100000001B3u;
+    const auto* row = static_cast<const std::uint32_t*>(TargetImage->ScanLine(y));
+    for (int x = 0; x < TargetImage->Width(); ++x)
+      for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((row[x] >> shift) & 0xFFu)) * 0x100000001B3u;
   }
   return hash;
 }

@@ -175,14 +175,56 @@ TEST_F(Win32Platform, SaysWhenTheSystemTakesTheCaptureAway) {
   EXPECT_EQ(losses(), 1);
 
   Window->SetCapture(true);
-  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 500, 500, 20, 20, nullptr, nullptr,
-                               nullptr, nullptr);
+  // Hidden, so that it takes the capture without becoming the active window.
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP, 500, 500, 20, 20, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(other, nullptr);
   ::SetCapture(other);
   EXPECT_EQ(losses(), 2);
   ReleaseCapture();
   DestroyWindow(other);
   EXPECT_EQ(losses(), 2);
+}
+
+// Two more ends of a drag whose release may never come, said as a capture
+// taken away, and only while the mouse is captured here: another window
+// becoming the active one (Windows leaves the capture here), and a press of
+// a button that the last mouse message showed held (the release was lost:
+// Wine never hears it when the window is unmapped during a drag), which
+// then goes on as a press.
+TEST_F(Win32Platform, SaysTheCaptureIsLostOnDeactivationAndOnAPressOfAButtonStillHeld) {
+  Window->ShowOnTop();
+  const auto send = [&](UINT Message, WPARAM W) { SendMessageW(Hwnd, Message, W, 0); };
+  const std::vector<Event> pressMoveRelease{{"Down", mbLeft, {ssLeft}}, {"Move", mbLeft, {ssLeft}}, {"Up"}};
+  struct Case {
+    const char* Name;
+    bool Captured;
+    std::vector<std::pair<UINT, WPARAM>> Messages;
+    std::vector<Event> Expected;
+  } cases[] = {
+      {"deactivated", true, {{WM_ACTIVATE, WA_INACTIVE}}, {{"Lost"}}},
+      {"deactivated, not captured", false, {{WM_ACTIVATE, WA_INACTIVE}}, {}},
+      {"pressed again",
+       true,
+       {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_MOUSEMOVE, MK_LBUTTON}, {WM_LBUTTONDOWN, MK_LBUTTON}},
+       {{"Down", mbLeft, {ssLeft}}, {"Move", mbLeft, {ssLeft}}, {"Lost"}, {"Down", mbLeft, {ssLeft}}}},
+      {"pressed again, not captured",
+       false,
+       {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONDOWN, MK_LBUTTON}},
+       {{"Down", mbLeft, {ssLeft}}, {"Down", mbLeft, {ssLeft}}}},
+      {"released between",
+       true,
+       {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_MOUSEMOVE, MK_LBUTTON}, {WM_LBUTTONUP, 0}},
+       pressMoveRelease},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    send(WM_LBUTTONUP, 0); // no button held to begin with
+    Sink.Events.clear();
+    Window->SetCapture(c.Captured);
+    for (const auto& [message, w] : c.Messages) send(message, w);
+    EXPECT_EQ(Sink.Events, c.Expected);
+    Window->SetCapture(false);
+  }
 }
 
 TEST_F(Win32Platform, PaintsWhenAskedAndHandsCloseRequestsOn) {

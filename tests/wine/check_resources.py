@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""check_resources.py <knob.exe> <resources folder>
+"""check_resources.py <knob.exe> <resources folder> <version> <processor>
 
 Reads knob.exe with a PE reader of its own (pefile) and fails unless it is a
-GUI program that needs no DLL beyond Windows' own and holds exactly the
+GUI program for the processor (x86_64 or i686, as CMake names them) that
+needs no DLL beyond Windows' own and holds exactly the
 program's resources: the knob picture KNOPF (byte for byte the committed
 bitmap without its file header), the main icon MAINICON with its one 32 x 32
-image, the window layout TFORM1 and the manifest, saying what it must.
+image, the window layout TFORM1, the manifest, saying what it must, and the
+version resource of the program's version (version_info.py).
 """
 
 import struct
@@ -14,12 +16,17 @@ import xml.etree.ElementTree as ET
 
 import pefile
 
-RT_ICON, RT_BITMAP, RT_RCDATA, RT_GROUP_ICON, RT_MANIFEST = 3, 2, 10, 14, 24
+from version_info import check_version
+
+RT_ICON, RT_BITMAP, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 2, 10, 14, 16, 24
 TYPE_NAMES = {RT_ICON: "RT_ICON", RT_BITMAP: "RT_BITMAP", RT_RCDATA: "RT_RCDATA",
-              RT_GROUP_ICON: "RT_GROUP_ICON", RT_MANIFEST: "RT_MANIFEST"}
+              RT_GROUP_ICON: "RT_GROUP_ICON", RT_VERSION: "RT_VERSION", RT_MANIFEST: "RT_MANIFEST"}
 # What Windows itself provides; msvcrt.dll is part of every Windows.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
 COMMON_CONTROLS_TOKEN = "6595b64144ccf1df"
+# The supportedOS entry of Windows 10 and 11.
+WINDOWS_10 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+MACHINES = {"x86_64": ("IMAGE_FILE_MACHINE_AMD64", "an x86-64"), "i686": ("IMAGE_FILE_MACHINE_I386", "a 32-bit x86")}
 
 failures = []
 
@@ -50,7 +57,10 @@ def resources(pe):
 
 
 def check_manifest(text):
-    ns = {"v1": "urn:schemas-microsoft-com:asm.v1", "v3": "urn:schemas-microsoft-com:asm.v3"}
+    ns = {"v1": "urn:schemas-microsoft-com:asm.v1", "v3": "urn:schemas-microsoft-com:asm.v3",
+          "ws2005": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+          "ws2016": "http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+          "compat": "urn:schemas-microsoft-com:compatibility.v1"}
     try:
         root = ET.fromstring(text)
     except ET.ParseError as e:
@@ -75,15 +85,25 @@ def check_manifest(text):
     if check(len(levels) == 1, f"{len(levels)} requestedExecutionLevel entries, expected one"):
         check(levels[0].get("level") == "asInvoker", f"execution level {levels[0].get('level')!r}")
         check(levels[0].get("uiAccess") == "false", f"uiAccess {levels[0].get('uiAccess')!r}")
+    # Not DPI-aware, in the words of every Windows since Vista: Windows scales
+    # the window on a high-DPI screen.
+    settings = "v3:application/v3:windowsSettings/"
+    aware = [e.text for e in root.findall(settings + "ws2005:dpiAware", ns)]
+    awareness = [e.text for e in root.findall(settings + "ws2016:dpiAwareness", ns)]
+    check(aware == ["false"], f"dpiAware {aware}, expected ['false']")
+    check(awareness == ["unaware"], f"dpiAwareness {awareness}, expected ['unaware']")
+    systems = [e.get("Id") for e in root.findall("compat:compatibility/compat:application/compat:supportedOS", ns)]
+    check(systems == [WINDOWS_10], f"supportedOS {systems}, expected Windows 10 and 11 {[WINDOWS_10]}")
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: check_resources.py <knob.exe> <resources folder>")
-    exe, folder = sys.argv[1], sys.argv[2]
+    if len(sys.argv) != 5 or sys.argv[4] not in MACHINES:
+        sys.exit(f"usage: check_resources.py <knob.exe> <resources folder> <version> <processor: {' or '.join(MACHINES)}>")
+    exe, folder, version = sys.argv[1:4]
+    machine, machine_text = MACHINES[sys.argv[4]]
     pe = pefile.PE(exe)
 
-    check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"], "not an x86-64 executable")
+    check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE[machine], f"not {machine_text} executable")
     check(pe.OPTIONAL_HEADER.Subsystem == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"],
           f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, expected the Windows GUI")
     dlls = {imp.dll.decode().lower() for imp in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}
@@ -93,7 +113,7 @@ def main():
         return report()
     res = resources(pe)
     expected_names = {RT_BITMAP: ["KNOPF"], RT_ICON: None, RT_GROUP_ICON: ["MAINICON"], RT_RCDATA: ["TFORM1"],
-                      RT_MANIFEST: [1]}
+                      RT_VERSION: [1], RT_MANIFEST: [1]}
     check(set(res) == set(expected_names),
           f"resource types {sorted(TYPE_NAMES.get(t, t) for t in res)}, expected "
           f"{sorted(TYPE_NAMES[t] for t in expected_names)}")
@@ -125,6 +145,8 @@ def main():
     manifest = res.get(RT_MANIFEST, {}).get(1)
     if check(manifest is not None, "no manifest RT_MANIFEST 1"):
         check_manifest(manifest)
+    for problem in check_version(pe, version, "knob.exe"):
+        check(False, problem)
     return report()
 
 
@@ -135,7 +157,7 @@ def report():
             print(f"  - {f}")
         return 1
     print(f"{sys.argv[1]}: a GUI program needing only Windows' DLLs, holding exactly KNOPF, MAINICON (one 32 x 32 "
-          "image), TFORM1 and the manifest")
+          f"image), TFORM1, the manifest and the version resource of {sys.argv[3]}")
     return 0
 
 

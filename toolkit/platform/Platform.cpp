@@ -1,13 +1,16 @@
 #include "toolkit/platform/Platform.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
 namespace tk::platform {
 
 namespace {
 Platform* InstalledPlatform = nullptr;
-std::unique_ptr<Platform>& Native() {
-  static std::unique_ptr<Platform> native;
-  return native;
-}
+// Owned, but not by a static object: see EndNative.
+Platform* NativePlatform = nullptr;
+std::string ProgramName;
 
 // The standard colours of a light desktop theme.
 struct StandardColor {
@@ -61,11 +64,21 @@ std::optional<TBytes> Platform::Resource(std::string_view Name, ResourceType Typ
 
 Platform& Current() {
   if (InstalledPlatform) return *InstalledPlatform;
-  auto& native = Native();
-  if (!native) native = CreateNative();
-  return *native;
+  if (!NativePlatform) NativePlatform = CreateNative().release();
+  return *NativePlatform;
 }
 
 void Install(Platform* Installed) { InstalledPlatform = Installed; }
+
+void EndNative() { delete std::exchange(NativePlatform, nullptr); }
+
+void SetProgramName(std::string_view Name) { ProgramName = Name; }
+
+void EndAtOnce(std::string_view Message) {
+  const std::string line = (ProgramName.empty() ? "" : ProgramName + ": ") + std::string(Message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
 
 } // namespace tk::platform

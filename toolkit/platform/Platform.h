@@ -89,11 +89,25 @@ public:
 TColor DesktopSysColor(int Index);
 
 // The platform in use: the installed one, else the executable's native one,
-// created on first use.
+// created on first use and kept until EndNative.
 Platform& Current();
 // Puts Platform in use (tests install the headless one); null goes back to
 // the native platform. The caller keeps ownership.
 void Install(Platform* Installed);
+// Destroys the native platform, if one was made. The program does so where
+// it ends (RunProgram), never from an exit handler: a platform left to the
+// end of the process is never destroyed, so that a process that ends by
+// exit() calls nothing of the window system on the way out.
+void EndNative();
+
+// The name with which the program's messages begin ("knob").
+void SetProgramName(std::string_view Name);
+// For a window system that is gone (its connection lost, the window
+// destroyed by another program): writes "<program name>: Message" as one
+// line on the standard error stream and ends the process at once with exit
+// code 1. No exit handler and no destructor runs, since each would talk to
+// the window system that is no longer there.
+[[noreturn]] void EndAtOnce(std::string_view Message);
 
 // Defined once per executable by the file that CMake picks for it.
 std::unique_ptr<Platform> CreateNative();

@@ -8,6 +8,7 @@
 // a 24-bit TrueColor display exactly as they are; no GPU texture lies between.
 #include "toolkit/SysUtils.h"
 #include "toolkit/platform/Platform.h"
+#include "toolkit/platform/sdl2/Sdl2X11.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -72,6 +73,7 @@ public:
   void SetCapture(bool Captured) override;
 
   Uint32 Id() const { return FId; }
+  SDL_Window* Sdl() const { return FWindow; }
   WindowSink& Sink() const { return FSink; }
   // The platform goes first (at exit): the window only lets go of SDL's.
   void Orphan() { FOwner = nullptr; }
@@ -120,6 +122,10 @@ private:
   static SDL_MouseMotionEvent LatestMove(const SDL_MouseMotionEvent& Move);
   void DispatchWindowEvent(const SDL_WindowEvent& E);
   Sdl2Window* Find(Uint32 WindowId) const;
+  // The window system took the pointer away from W (W lost the focus or
+  // was unmapped): the releases of the buttons held go to another window.
+  // SDL is told of them, the toolkit hears of the lost capture.
+  void PointerTakenAway(Sdl2Window& W);
   // Mouse input for a window: the one SDL names, else the captured one (a
   // release outside the window while the window had no mouse focus comes
   // without a window).
@@ -130,7 +136,7 @@ private:
   Sdl2Window* FCapture = nullptr;
   Uint32 FPaintEvent = 0;
   Uint32 FHeldButtons = 0;  // as of the last mouse event handled
-  Uint32 FStaleButtons = 0; // held when SDL gave the capture up: their releases went elsewhere
+  Uint32 FStaleButtons = 0; // held when the pointer was taken away: SDL hears of their releases from the platform
 };
 
 // --- Sdl2Window ---------------------------------------------------------------
@@ -148,6 +154,7 @@ Sdl2Window::Sdl2Window(Sdl2Platform& Owner, const WindowParams& Params, WindowSi
                              Params.ClientHeight, flags);
   if (!FWindow) throw Exception(SdlError("Cannot create the window"));
   FId = SDL_GetWindowID(FWindow);
+  sdl2x11::WindowCreated(FWindow);
 
   const TIconImage* icon = Params.Icon;
   if (icon && icon->Width > 0 && icon->Height > 0 &&
@@ -169,6 +176,7 @@ Sdl2Window::~Sdl2Window() {
     if (FCaptureWanted) SDL_CaptureMouse(SDL_FALSE);
     FOwner->Unregister(*this);
   }
+  sdl2x11::WindowDestroying(FWindow);
   SDL_DestroyWindow(FWindow);
 }
 
@@ -276,18 +284,24 @@ Sdl2Platform::Sdl2Platform() {
   // colour ramp of its own between pixel and screen; on the TrueColor visual
   // a pixel word is its colour. SDL reads this only from the environment.
   setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw Exception(SdlError("Cannot open a display for the window (SDL video)"));
+  sdl2x11::InstallErrorHandlers(); // before SDL connects
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    sdl2x11::RestoreErrorHandlers();
+    throw Exception(SdlError("Cannot open a display for the window (SDL video)"));
+  }
   // With neither an X11 nor a Wayland display SDL falls back to a driver
   // that shows nothing: then nobody could see the window or close it.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
     SDL_Quit();
+    sdl2x11::RestoreErrorHandlers();
     throw Exception("No display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY names one that opens");
   }
   FPaintEvent = SDL_RegisterEvents(1);
   if (FPaintEvent == static_cast<Uint32>(-1)) {
     SDL_Quit();
+    sdl2x11::RestoreErrorHandlers();
     throw Exception("Cannot register the paint event with SDL");
   }
 }
@@ -295,6 +309,7 @@ Sdl2Platform::Sdl2Platform() {
 Sdl2Platform::~Sdl2Platform() {
   for (auto& [id, window] : FWindows) window->Orphan();
   SDL_Quit();
+  sdl2x11::RestoreErrorHandlers();
 }
 
 std::unique_ptr<Window> Sdl2Platform::NewWindow(const WindowParams& Params, WindowSink& Sink) {
@@ -344,6 +359,22 @@ Sdl2Window* Sdl2Platform::MouseTarget(Uint32 WindowId) const {
   return window ? window : FCapture;
 }
 
+void Sdl2Platform::PointerTakenAway(Sdl2Window& W) {
+  // The releases go to whatever lies under the pointer then, and SDL never
+  // hears of them: it would go on reporting those buttons as held and take
+  // the next press of each for no change. Until SDL has heard the release
+  // that the platform sends it, the buttons count as released.
+  if (FHeldButtons != 0) {
+    int x = 0;
+    int y = 0;
+    SDL_GetMouseState(&x, &y);
+    sdl2x11::ReleaseButtons(W.Sdl(), FHeldButtons, x, y);
+    FStaleButtons |= FHeldButtons;
+    FHeldButtons = 0;
+  }
+  if (W.CaptureWanted()) W.Sink().CaptureLost();
+}
+
 void Sdl2Platform::Paint(Sdl2Window& W) {
   W.TakePostedPaint(); // this paint covers what Invalidate asked for
   W.Sink().Paint();
@@ -381,7 +412,13 @@ void Sdl2Platform::Dispatch(const SDL_Event& E) {
   case SDL_MOUSEBUTTONDOWN:
   case SDL_MOUSEBUTTONUP: {
     const bool down = E.type == SDL_MOUSEBUTTONDOWN;
-    FStaleButtons &= ~MaskOf(E.button.button); // SDL knows this button's state again
+    if (FStaleButtons & MaskOf(E.button.button)) {
+      // SDL knows this button's state again. Its release is the one that
+      // the platform sent when the pointer was taken away (or the real one,
+      // if it came first), and the toolkit heard of the release then.
+      FStaleButtons &= ~MaskOf(E.button.button);
+      if (!down) break;
+    }
     // The state as the toolkit reports it: a press includes its button, a
     // release no longer does.
     FHeldButtons = down ? FHeldButtons | MaskOf(E.button.button) : FHeldButtons & ~MaskOf(E.button.button);
@@ -429,17 +466,15 @@ void Sdl2Platform::DispatchWindowEvent(const SDL_WindowEvent& E) {
     window->Sink().CloseRequested();
     break;
   case SDL_WINDOWEVENT_FOCUS_LOST:
-    // SDL gives up the capture of a window that loses the keyboard focus
-    // (and with it the server's grab of the press): the release goes to
-    // whatever lies under the pointer then, and SDL never hears of it. SDL
-    // goes on reporting those buttons as held, and swallows the next press
-    // of each as no change; its release comes through. Until then the
-    // buttons count as released.
-    if (window->CaptureWanted()) {
-      FStaleButtons |= FHeldButtons;
-      FHeldButtons = 0;
-      window->Sink().CaptureLost();
-    }
+    // SDL gives up the capture of a window that loses the keyboard focus,
+    // and with it the server's grab of the press.
+    PointerTakenAway(*window);
+    break;
+  case SDL_WINDOWEVENT_HIDDEN:
+    // An unmapped window loses the server's grab of the pointer; and a
+    // window that another program destroyed is unmapped first.
+    sdl2x11::CheckWindowExists(window->Sdl());
+    PointerTakenAway(*window);
     break;
   case SDL_WINDOWEVENT_FOCUS_GAINED:
     // A press that came before the focus (a window manager that activates

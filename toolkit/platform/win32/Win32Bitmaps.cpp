@@ -7,6 +7,7 @@
 #include "toolkit/SysUtils.h"
 
 #include <map>
+#include <new>
 #include <string>
 
 HINSTANCE HInstance = GetModuleHandleW(nullptr);
@@ -48,10 +49,16 @@ HBITMAP CreateSystemBitmap(int Width, int Height, bool DeviceIndependent) {
   const BITMAPINFO bi = Header32(empty ? 1 : Width, empty ? 1 : Height);
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits)
-    throw EInvalidGraphicOperation("Out of system resources for a bitmap of " + std::to_string(Width) + " x " +
-                                   std::to_string(Height));
-  Live()[bitmap] = {{Width, Height, DeviceIndependent}, empty ? nullptr : static_cast<std::uint32_t*>(bits)};
+  if (!bitmap || !bits) {
+    if (bitmap) ::DeleteObject(bitmap);
+    throw EOutOfMemory(BitmapOfSize(Width, Height));
+  }
+  try {
+    Live()[bitmap] = {{Width, Height, DeviceIndependent}, empty ? nullptr : static_cast<std::uint32_t*>(bits)};
+  } catch (const std::bad_alloc&) {
+    ::DeleteObject(bitmap);
+    throw EOutOfMemory(BitmapOfSize(Width, Height));
+  }
   return bitmap;
 }
 

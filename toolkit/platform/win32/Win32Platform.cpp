@@ -65,12 +65,17 @@ public:
 
 private:
   void Paint();
+  void Press(TMouseButton Button, WPARAM Mask, WPARAM W, LPARAM L, bool Double);
+  // The mouse is captured here, and the drag that it stands for has lost
+  // its release: the toolkit hears of it as of a capture taken away.
+  void LoseCaptureIfHeld();
 
   Win32Platform& FOwner;
   WindowSink& FSink;
   HWND FHwnd = nullptr;
   HDC FDC = nullptr; // the window's own device context (CS_OWNDC)
   bool FReleasing = false;
+  WPARAM FButtonsHeld = 0; // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON as the last mouse message showed them
 };
 
 class Win32Platform final : public Platform {
@@ -224,6 +229,21 @@ void Win32Window::SetCapture(bool Captured) {
   }
 }
 
+void Win32Window::LoseCaptureIfHeld() {
+  if (GetCapture() == FHwnd) FSink.CaptureLost(); // the toolkit lets the capture go
+}
+
+void Win32Window::Press(TMouseButton Button, WPARAM Mask, WPARAM W, LPARAM L, bool Double) {
+  // A press of a button that the last mouse message showed held: its release
+  // never came. Wine, for one, never hears it when another program unmaps
+  // the window during a drag and the button is let go meanwhile, and goes on
+  // showing the button held. The drag ended there, and this press starts
+  // the next one.
+  if (FButtonsHeld & Mask) LoseCaptureIfHeld();
+  FButtonsHeld = W & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+  FSink.MouseDown(Button, ShiftState(W, Double), XOf(L), YOf(L));
+}
+
 void Win32Window::Paint() {
   PAINTSTRUCT ps;
   BeginPaint(FHwnd, &ps); // the same device context as FDC
@@ -245,28 +265,38 @@ LRESULT Win32Window::Message(UINT Msg, WPARAM W, LPARAM L) {
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      FSink.MouseDown(mbLeft, ShiftState(W, Msg == WM_LBUTTONDBLCLK), XOf(L), YOf(L));
+      Press(mbLeft, MK_LBUTTON, W, L, Msg == WM_LBUTTONDBLCLK);
       return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-      FSink.MouseDown(mbRight, ShiftState(W, Msg == WM_RBUTTONDBLCLK), XOf(L), YOf(L));
+      Press(mbRight, MK_RBUTTON, W, L, Msg == WM_RBUTTONDBLCLK);
       return 0;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
-      FSink.MouseDown(mbMiddle, ShiftState(W, Msg == WM_MBUTTONDBLCLK), XOf(L), YOf(L));
+      Press(mbMiddle, MK_MBUTTON, W, L, Msg == WM_MBUTTONDBLCLK);
       return 0;
     case WM_MOUSEMOVE:
+      // A move that shows no button held during a drag ends it as a release
+      // would: the toolkit sees to that.
+      FButtonsHeld = W & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
       FSink.MouseMove(ShiftState(W, false), XOf(L), YOf(L));
       return 0;
     case WM_LBUTTONUP:
-      FSink.MouseUp(mbLeft, ShiftState(W, false), XOf(L), YOf(L));
-      return 0;
     case WM_RBUTTONUP:
-      FSink.MouseUp(mbRight, ShiftState(W, false), XOf(L), YOf(L));
-      return 0;
     case WM_MBUTTONUP:
-      FSink.MouseUp(mbMiddle, ShiftState(W, false), XOf(L), YOf(L));
+      FButtonsHeld = W & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+      FSink.MouseUp(Msg == WM_LBUTTONUP   ? mbLeft
+                    : Msg == WM_RBUTTONUP ? mbRight
+                                          : mbMiddle,
+                    ShiftState(W, false), XOf(L), YOf(L));
       return 0;
+    case WM_ACTIVATE:
+      // Another window became the active one during a drag (another program
+      // brought its own to the front): Windows, and Wine, leave the capture
+      // here, and the moves with the button held go on coming. The drag ends
+      // as when the capture is taken away; the release may never come.
+      if (LOWORD(W) == WA_INACTIVE) LoseCaptureIfHeld();
+      break; // the default handling moves the keyboard focus
     case WM_CAPTURECHANGED:
       // Another window took the capture, or the system released it: the
       // default handling of WM_CANCELMODE (sent when a system dialog comes

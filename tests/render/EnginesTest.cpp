@@ -435,6 +435,8 @@ TEST(EngineChoice, AutoPicksTheWidestVectorEngineThisProcessorRuns) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   EXPECT_EQ(render::SelectedEngine(), ProcessorRunsAvx2() ? TEngine::Avx2 : TEngine::Sse2);
   EXPECT_EQ(render::EngineAvailable(TEngine::Avx2), ProcessorRunsAvx2());
+#elif defined(__SSE2__) // 32-bit x86, built with SSE2
+  EXPECT_EQ(render::SelectedEngine(), TEngine::Sse2);
 #elif defined(__aarch64__)
   EXPECT_EQ(render::SelectedEngine(), TEngine::Neon);
 #else

@@ -1,6 +1,8 @@
 // What every fast engine reads of a frame: its plan, made from the job at
-// the start of the frame, and the row loop that hands an engine the pairs
-// that may read the picture.
+// the start of the frame, the spans of pairs that may read the picture, and
+// the exact classification of one pair (the portable engine's for every
+// pair, the vector engines' for those fixed point leaves open). The row loop
+// that hands an engine the spans is render/Rows.h.
 //
 // The fast renderer gives every pixel the same value as the plain one, from
 // fewer and cheaper steps:

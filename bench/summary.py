@@ -1,43 +1,42 @@
-#!/ usr / bin / env python3
-""
-    "Prints the frame benchmarks of one run of knob_bench (its JSON output) as
-    tables
-    : the median time of a frame per benchmark beside DoIt_Fast,
-      the ratios that the renderer's speed is judged by, and the sweep of picture sizes in nanoseconds an output pixel.
+#!/usr/bin/env python3
+"""Prints the frame benchmarks of one run of knob_bench (its JSON output) as
+tables: the median time of a frame per benchmark beside DoIt_Fast, the ratios
+that the renderer's speed is judged by, and the sweep of picture sizes in
+nanoseconds an output pixel.
 
-              bench /
-              summary.py build / bench / bench /
-              knob_bench.json
+    bench/summary.py build/bench/bench/knob_bench.json
 
-                  Exits with 1 where a benchmark failed or
-          none gave a result.""
-                             "
-          import json import sys
+Exits with 1 where a benchmark failed or none gave a result."""
+import json
+import sys
 
-#The rows always shown, in this order; any other benchmark of a frame
-#follows them.
-              ROWS =
-          [
-            "DoIt_Reference",
-            "DoIt_Fast",
-            "DoIt_Fast_QuarterTurns",
-            "DoIt_Fast128",
-            "DoIt_Fast128_QuarterTurns",
-            "Peer_Qt5_QPainter_Smooth",
-            "Peer_Qt5_QPainter_Smooth_Premultiplied",
-            "Peer_pixman_Bilinear",
-            "Peer_cairo_Good",
-            "Peer_OpenCV_warpAffine_Linear",
-            "Limit_Qt5_QPainter_Nearest",
-            "Limit_OneReadAPixel",
-            "Limit_WriteTheFrame",
-          ] FAST = "DoIt_Fast" REFERENCE = "DoIt_Reference" QT_FASTEST =
-              "Peer_Qt5_QPainter_Smooth_Premultiplied" PREFIXES = ("DoIt", "Peer_", "Limit_")SWEEPS =
-                  ("Sweep_DoIt", "Sweep_Qt5")MICROSECONDS = {"ns" : 1e-3, "us" : 1.0, "ms" : 1e3, "s" : 1e6}
+# The rows always shown, in this order; any other benchmark of a frame
+# follows them.
+ROWS = [
+    "DoIt_Reference",
+    "DoIt_Fast",
+    "DoIt_Fast_QuarterTurns",
+    "DoIt_Fast128",
+    "DoIt_Fast128_QuarterTurns",
+    "Peer_Qt5_QPainter_Smooth",
+    "Peer_Qt5_QPainter_Smooth_Premultiplied",
+    "Peer_pixman_Bilinear",
+    "Peer_cairo_Good",
+    "Peer_OpenCV_warpAffine_Linear",
+    "Limit_Qt5_QPainter_Nearest",
+    "Limit_OneReadAPixel",
+    "Limit_WriteTheFrame",
+]
+FAST = "DoIt_Fast"
+REFERENCE = "DoIt_Reference"
+QT_FASTEST = "Peer_Qt5_QPainter_Smooth_Premultiplied"
+PREFIXES = ("DoIt", "Peer_", "Limit_")
+SWEEPS = ("Sweep_DoIt", "Sweep_Qt5")
+MICROSECONDS = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
-      def
-      load(path)
-    : with open(path) as f:
+
+def load(path):
+    with open(path) as f:
         results = json.load(f)
     medians, spreads, errors, order = {}, {}, {}, []
     for entry in results.get("benchmarks", []):
@@ -103,7 +102,7 @@ def main():
         if fast is not None and limit in medians:
             print(f"{FAST} / {limit} (a limit, not a peer): {fast / us(limit):.2f}")
 
-#The sweep : ns an output pixel, ours and Qt's, per picture side.
+    # The sweep: ns an output pixel, ours and Qt's, per picture side.
     sides = {}
     for name, entry in medians.items():
         base, _, arg = name.partition("/")

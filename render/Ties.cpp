@@ -78,7 +78,9 @@ TTieLimit TieLimit(double B, double O) {
   const double below = power ? g * 0.5 : g, perBelow = power ? perG * 2 : perG;
   const double h = below * 0x1p-12;
   double e;
-  if (O < -h) { // the least multiple of g at or above -h - O > 0
+  if (std::fabs(O) < h) { // within half a 64-bit unit (subnormal offsets among them, whose arithmetic is slow)
+    e = 0;
+  } else if (O < -h) { // the least multiple of g at or above -h - O > 0
     const double y = -O * perG, c = h * perG;
     const double m = -Floor(-y); // y rounded up
     e = (m == y || y - (m - 1) > c ? m : m - 1) * g;

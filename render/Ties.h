@@ -105,6 +105,12 @@ inline TThreshold ThresholdOn(double Least, double Factor, double Inverse, int H
   // -W(n) >= Least, W(n) <= -Least for W the products with -Factor.
   const bool rising = !std::signbit(Factor);
   const double f = std::fabs(Factor), bound = rising ? Least : -Least;
+  // Products of a subnormal factor, all below 2^-1009, against a bound that
+  // is not that small: decided by its sign, without subnormal arithmetic.
+  if (f < 0x1p-1022 && std::fabs(bound) >= 0x1p-1000) {
+    const bool every = rising ? bound <= 0 : bound >= 0;
+    return rising ? TThreshold{1, every ? 0 : H + 1} : TThreshold{-1, every ? -H : 1};
+  }
   // The products with f rise with n from 0: those at least bound (rising),
   // or at most it, form a run from H down (rising) or from 0 up; n is the
   // first n in it (rising) or the first n after it. The guess first (the

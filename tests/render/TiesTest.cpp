@@ -90,7 +90,7 @@ TEST(Ties, TheLeastTinyTermIsWhereTheExtendedSumsTurn) {
 // pi/2 and their neighbours (the sine or cosine +-1 exactly), 0 and tiny
 // angles, and angles further out where neither is +-1.
 std::vector<double> QuarterTurnAngles() {
-  std::vector<double> angles = {0.0, -0.0, 5e-324, -5e-324, 1e-300, 1e-17, -1e-9, 3e-6, -1.4e-5};
+  std::vector<double> angles = {0.0, -0.0, 5e-324, -5e-324, 1e-323, -1e-323, 1e-300, 1e-17, -1e-9, 3e-6, -1.4e-5};
   for (int k = -4; k <= 8; ++k) {
     const double x = Dbl(Extended(k) * tk::Pi / 2);
     double below = x, above = x;

@@ -1,8 +1,8 @@
 // The renderer's state, prepared once by Rotate: both images at 32 bits a
 // pixel, the offset at which a frame is drawn, and the job and prepared
 // picture of every frame (their sizes, centre pixels, row addresses and
-// strides, the fill colour in bytes, the bordered picture); every frame and
-// every repaint reuses it.
+// strides, the fill colour in bytes, the picture stacked in its border and
+// the reach of each row); every frame and every repaint reuses it.
 #include "app/Unit1.h"
 #include "render/Engines.h"
 

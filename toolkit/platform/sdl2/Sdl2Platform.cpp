@@ -124,8 +124,13 @@ private:
   Sdl2Window* Find(Uint32 WindowId) const;
   // The window system took the pointer away from W (W lost the focus or
   // was unmapped): the releases of the buttons held go to another window.
-  // SDL is told of them, the toolkit hears of the lost capture.
+  // SDL has been told of them (WatchPointerTakenAway), the toolkit hears of
+  // the lost capture.
   void PointerTakenAway(Sdl2Window& W);
+  // An event watch, called while SDL handles the X event that takes the
+  // pointer away, before it reads any later one: tells SDL of the releases
+  // that went elsewhere, ahead of a press that may wait behind that event.
+  static int WatchPointerTakenAway(void* Platform, SDL_Event* E);
   // Mouse input for a window: the one SDL names, else the captured one (a
   // release outside the window while the window had no mouse focus comes
   // without a window).
@@ -298,6 +303,7 @@ Sdl2Platform::Sdl2Platform() {
     sdl2x11::RestoreErrorHandlers();
     throw Exception("No display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY names one that opens");
   }
+  SDL_AddEventWatch(WatchPointerTakenAway, this);
   FPaintEvent = SDL_RegisterEvents(1);
   if (FPaintEvent == static_cast<Uint32>(-1)) {
     SDL_Quit();
@@ -308,6 +314,7 @@ Sdl2Platform::Sdl2Platform() {
 
 Sdl2Platform::~Sdl2Platform() {
   for (auto& [id, window] : FWindows) window->Orphan();
+  SDL_DelEventWatch(WatchPointerTakenAway, this);
   SDL_Quit();
   sdl2x11::RestoreErrorHandlers();
 }
@@ -359,19 +366,28 @@ Sdl2Window* Sdl2Platform::MouseTarget(Uint32 WindowId) const {
   return window ? window : FCapture;
 }
 
-void Sdl2Platform::PointerTakenAway(Sdl2Window& W) {
+int Sdl2Platform::WatchPointerTakenAway(void* Platform, SDL_Event* E) {
+  if (E->type != SDL_WINDOWEVENT ||
+      (E->window.event != SDL_WINDOWEVENT_FOCUS_LOST && E->window.event != SDL_WINDOWEVENT_HIDDEN))
+    return 0;
+  const Sdl2Window* window = static_cast<Sdl2Platform*>(Platform)->Find(E->window.windowID);
+  if (!window) return 0;
   // The releases go to whatever lies under the pointer then, and SDL never
   // hears of them: it would go on reporting those buttons as held and take
-  // the next press of each for no change. Until SDL has heard the release
-  // that the platform sends it, the buttons count as released.
-  if (FHeldButtons != 0) {
-    int x = 0;
-    int y = 0;
-    SDL_GetMouseState(&x, &y);
-    sdl2x11::ReleaseButtons(W.Sdl(), FHeldButtons, x, y);
-    FStaleButtons |= FHeldButtons;
-    FHeldButtons = 0;
-  }
+  // the next press of each for no change.
+  int x = 0;
+  int y = 0;
+  const Uint32 held = SDL_GetMouseState(&x, &y);
+  sdl2x11::ReleaseButtons(window->Sdl(), held, x, y);
+  return 0;
+}
+
+void Sdl2Platform::PointerTakenAway(Sdl2Window& W) {
+  // The buttons held count as released from here on; the releases that SDL
+  // has been told of (WatchPointerTakenAway) follow in the queue, and the
+  // toolkit hears nothing of them.
+  FStaleButtons |= FHeldButtons;
+  FHeldButtons = 0;
   if (W.CaptureWanted()) W.Sink().CaptureLost();
 }
 

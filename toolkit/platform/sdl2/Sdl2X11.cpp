@@ -20,7 +20,10 @@
 //   fails with BadWindow or BadDrawable, and one is made as soon as the
 //   window is unmapped (as a destroyed window is first).
 // - The release of a button that went to another window: SDL still counts
-//   the button as held, and takes its next press for no change.
+//   the button as held, and takes its next press for no change. A release
+//   sent to the window through the server would come back behind events
+//   already queued, among them, on a busy machine, that next press; one
+//   put back at the head of the queue comes before them.
 #include "toolkit/platform/sdl2/Sdl2X11.h"
 
 #include "toolkit/platform/Platform.h"
@@ -161,26 +164,32 @@ void ReleaseButtons(SDL_Window* Window, Uint32 SdlButtons, int X, int Y) {
   unsigned held = 0;
   for (int b = SDL_BUTTON_LEFT; b <= SDL_BUTTON_RIGHT; ++b)
     if (SdlButtons & SDL_BUTTON(b)) held |= maskOf(b);
+  // Each release goes to the head of the queue: the last put back is read
+  // first, so they are put back from the last button to the first.
+  unsigned after[33] = {}; // after[b]: the state mask once buttons 1 to b - 1 are released
   for (int b = 1; b <= 32; ++b) {
+    after[b] = held;
+    if ((SdlButtons & SDL_BUTTON(b)) && b <= SDL_BUTTON_RIGHT) held &= ~maskOf(b);
+  }
+  for (int b = 32; b >= 1; --b) {
     if (!(SdlButtons & SDL_BUTTON(b))) continue;
     XEvent event{};
     XButtonEvent& release = event.xbutton;
     release.type = ButtonRelease;
+    release.serial = LastKnownRequestProcessed(w->Connection);
     release.display = w->Connection;
     release.window = w->Id;
     release.root = XDefaultRootWindow(w->Connection);
     release.time = CurrentTime;
     release.x = X;
     release.y = Y;
-    release.state = held;
+    release.state = after[b];
     // SDL numbers the side buttons 4 and 5; X sends them as 8 and 9 (4 to 7
     // are the wheel's).
     release.button = static_cast<unsigned>(b <= SDL_BUTTON_RIGHT ? b : b + 4);
     release.same_screen = True;
-    XSendEvent(w->Connection, w->Id, False, ButtonReleaseMask, &event);
-    if (b <= SDL_BUTTON_RIGHT) held &= ~maskOf(b);
+    XPutBackEvent(w->Connection, &event);
   }
-  XFlush(w->Connection);
 }
 
 #else // SDL without X11: nothing to do beneath it

@@ -27,8 +27,12 @@ void WindowDestroying(SDL_Window* Window);
 void CheckWindowExists(SDL_Window* Window);
 // SDL believes the buttons SdlButtons (SDL's button masks) held, but the
 // window system took the pointer away and their releases went to another
-// window. Sends Window a release of each, at (X, Y) in its client area, so
-// that SDL hears of them as the X server would have told it.
+// window. Puts a release of each for Window, at (X, Y) in its client area,
+// at the head of the connection's queue, so that SDL hears of them next, as
+// the X server would have told it, before whatever the server sent after
+// the event SDL handles now (a press queued behind it would otherwise find
+// its button held and be lost). Called while SDL handles that event: from an
+// event watch.
 void ReleaseButtons(SDL_Window* Window, Uint32 SdlButtons, int X, int Y);
 
 } // namespace tk::platform::sdl2x11

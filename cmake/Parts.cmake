@@ -1,0 +1,124 @@
+# SPDX-License-Identifier: MIT
+# The development parts of the build beside the program: the tests
+# (KNOB_TESTS), the benchmarks (KNOB_BENCH) and the tools (KNOB_TOOLS: the
+# screenshot tool xshot and the drag animation dragshot). Each option is ON,
+# OFF or AUTO, the default:
+#   AUTO  builds the part where knob is the top-level project and what the
+#         part needs is installed, and otherwise leaves it out. Each tool is
+#         a program of its own, built where what it needs is installed.
+#   ON    builds it; where something it needs is missing the configuration
+#         stops and says what, and which Debian package has it.
+#   OFF   leaves it out.
+# Each part left out is named in one line of the configuration's output,
+# with the reason. The presets set each option ON or OFF.
+#
+# Sets knob_tests, knob_bench, knob_xshot and knob_dragshot to ON or OFF.
+
+set(KNOB_TESTS AUTO CACHE STRING
+  "Build the tests: ON, OFF or AUTO (where knob is the top-level project and what they need is installed)")
+set(KNOB_BENCH AUTO CACHE STRING
+  "Build the benchmarks: ON, OFF or AUTO (where knob is the top-level project and Google Benchmark is installed)")
+set(KNOB_TOOLS AUTO CACHE STRING
+  "Build the tools xshot and dragshot: ON, OFF or AUTO (each where knob is the top-level project and what it needs is installed)")
+foreach(option KNOB_TESTS KNOB_BENCH KNOB_TOOLS)
+  set_property(CACHE ${option} PROPERTY STRINGS AUTO ON OFF)
+endforeach()
+
+# knob_part(<result> <option> <label> [<missing>...]): sets <result> to ON
+# or OFF from the option's value and the part's missing dependencies, each
+# given as "<name> (Debian: <package>)".
+function(knob_part result option label)
+  string(TOUPPER "${${option}}" value)
+  set(missing ${ARGN})
+  list(JOIN missing ", " missing_text)
+  if(value MATCHES "^(ON|YES|TRUE|Y|1)$")
+    if(missing)
+      message(FATAL_ERROR "${option} is ON, but ${label} cannot be built: not installed: ${missing_text}. "
+                          "Install what is missing, or configure with -D${option}=AUTO or -D${option}=OFF.")
+    endif()
+    set(${result} ON PARENT_SCOPE)
+    return()
+  elseif(value MATCHES "^(OFF|NO|FALSE|N|0)$")
+    set(why "${option} is OFF")
+  elseif(NOT value STREQUAL "AUTO")
+    message(FATAL_ERROR "${option} is '${${option}}', but it is one of ON, OFF and AUTO")
+  elseif(NOT PROJECT_IS_TOP_LEVEL)
+    set(why "knob is not the top-level project (-D${option}=ON builds it)")
+  elseif(missing)
+    set(why "not installed: ${missing_text}")
+  else()
+    set(${result} ON PARENT_SCOPE)
+    return()
+  endif()
+  message(STATUS "Left out: ${label}: ${why}")
+  set(${result} OFF PARENT_SCOPE)
+endfunction()
+
+# What each part needs. A cross build builds Google Test for the target from
+# its sources, and runs the Windows program's tests under Wine on a virtual
+# X display; dragshot runs on the build machine only.
+# knob_need(<found> <what> <part>...): where <found> is false, <what> (as
+# "<name> (Debian: <package>)") is missing for each part.
+function(knob_need found what)
+  if(NOT ${found})
+    foreach(part IN LISTS ARGN)
+      list(APPEND knob_${part}_need "${what}")
+      set(knob_${part}_need "${knob_${part}_need}" PARENT_SCOPE)
+    endforeach()
+  endif()
+endfunction()
+find_package(X11 QUIET)
+find_package(ZLIB QUIET)
+find_package(benchmark QUIET)
+if(CMAKE_CROSSCOMPILING)
+  set(knob_googletest_sources FALSE)
+  if(EXISTS /usr/src/googletest/CMakeLists.txt)
+    set(knob_googletest_sources TRUE)
+  endif()
+  knob_need(knob_googletest_sources "Google Test's sources (Debian: googletest)" tests)
+  if(WIN32)
+    find_program(KNOB_XVFB_RUN xvfb-run)
+    # Debian's own Python, which has Debian's pefile.
+    find_program(KNOB_DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+    knob_need(KNOB_XVFB_RUN "xvfb-run (Debian: xvfb)" tests)
+    knob_need(KNOB_DEBIAN_PYTHON "/usr/bin/python3 (Debian: python3)" tests)
+  endif()
+else()
+  find_package(GTest QUIET)
+  find_package(MPFR QUIET)
+  find_package(GIF QUIET)
+  knob_need(GTest_FOUND "Google Test (Debian: libgtest-dev)" tests dragshot)
+  knob_need(MPFR_FOUND "MPFR (Debian: libmpfr-dev)" tests)
+  knob_need(ZLIB_FOUND "zlib (Debian: zlib1g-dev)" tests)
+  if(NOT WIN32)
+    knob_need(X11_Xtst_FOUND "the XTest library (Debian: libxtst-dev)" tests)
+  endif()
+  knob_need(GIF_FOUND "giflib (Debian: libgif-dev)" dragshot)
+endif()
+knob_need(benchmark_FOUND "Google Benchmark (Debian: libbenchmark-dev)" bench)
+knob_need(X11_Xtst_FOUND "the XTest library (Debian: libxtst-dev)" xshot)
+knob_need(ZLIB_FOUND "zlib (Debian: zlib1g-dev)" xshot)
+
+knob_part(knob_tests KNOB_TESTS "the tests" ${knob_tests_need})
+knob_part(knob_bench KNOB_BENCH "the benchmarks" ${knob_bench_need})
+# knob_tool(<name> <where it cannot be built, or "">): one tool of KNOB_TOOLS.
+function(knob_tool name not_here)
+  string(TOUPPER "${KNOB_TOOLS}" value)
+  if(not_here AND NOT value MATCHES "^(OFF|NO|FALSE|N|0)$")
+    message(STATUS "Left out: the tool ${name}: ${not_here}")
+    set(knob_${name} OFF PARENT_SCOPE)
+  else()
+    knob_part(result KNOB_TOOLS "the tool ${name}" ${knob_${name}_need})
+    set(knob_${name} ${result} PARENT_SCOPE)
+  endif()
+endfunction()
+if(WIN32)
+  knob_tool(xshot "it shows X windows, not Windows ones")
+else()
+  knob_tool(xshot "")
+endif()
+if(CMAKE_CROSSCOMPILING)
+  knob_tool(dragshot "a cross build (it runs where it is built)")
+else()
+  knob_tool(dragshot "")
+endif()

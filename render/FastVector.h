@@ -205,10 +205,13 @@ template <class L> struct TVectorEngine {
   }
 
   void FillRun(std::uint32_t* Pixels, int Count) const {
+    if (Count < P) {
+      for (int i = 0; i < Count; ++i) Pixels[i] = Pic.Fill;
+      return;
+    }
     const U32 fill = Splat<U32>(Pic.Fill);
-    int i = 0;
-    for (; i + P <= Count; i += P) Store(Pixels + i, fill);
-    for (; i < Count; ++i) Pixels[i] = Pic.Fill;
+    for (int i = 0; i + P < Count; i += P) Store(Pixels + i, fill);
+    Store(Pixels + Count - P, fill); // the last P, over pixels already filled where Count is no multiple of P
   }
 
   // What a row's pass over one span needs: its fixed-point terms and the

@@ -33,6 +33,7 @@
 #pragma once
 
 #include "render/Job.h"
+#include "render/Picture.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/Types.h"
@@ -67,8 +68,7 @@ template <> const tk::TClassInfo& tk::Published<TForm1>();
 extern TForm1* Form1;
 
 // Puts every unit-level variable of the program back to its value at start,
-// with the renderer's choice of engine and the buffers its engines keep
-// between frames: the state of a fresh process. For tests, which run the
+// with the renderer's choice of engine: the state of a fresh process. For tests, which run the
 // program many times in one process; call it when no form exists (the images
 // are not freed here).
 void ResetUnit1();
@@ -96,24 +96,16 @@ extern double PointerAngle;
 extern tk::TBitmap* SourceImage; // the picture, 32 bits a pixel, read by DoIt
 extern tk::TBitmap* TargetImage; // the square frame that DoIt renders
 extern tk::TPoint DrawOffset;    // how far the frame's corner lies left of and above the picture's
-extern std::uint8_t FillRed;     // the colour of samples outside the picture
-extern std::uint8_t FillGreen;
-extern std::uint8_t FillBlue;
-extern std::uint16_t HalfSourceW; // the picture's centre pixel
-extern std::uint16_t HalfSourceH;
-extern std::uint16_t HalfTarget;  // the frame's centre pixel, on both axes
-extern std::uint32_t* SourceRow0; // row 0 of each image and the signed distance in bytes
-extern std::int32_t SourceStride; // from row 0 to row 1 (row 0 minus row 1)
-extern std::uint32_t* TargetRow0;
-extern std::int32_t TargetStride;
-// Names the picture as Vorbereitung prepared it last (render/Job.h): nothing
-// changes SourceImage's pixels after the set-up, so every frame until the
-// next set-up has the same picture.
-extern std::uint64_t SourceVersion;
 
-// [k - 1][s]: for a frame pixel of quadrant k, where its sample s lies in the
-// picture relative to the point the pixel maps to. Rebuilt by every DoIt.
-extern render::TSampleGrid SampleOffsets;
+// What Vorbereitung prepares for every frame after: the job that DoIt hands
+// to the engine (the picture's and the frame's centre pixels, row addresses
+// and strides, the fill colour, and the angle of the frame rendered last
+// with its sample grid), and the picture as the fast engines read it.
+struct TRendererState {
+  render::TRenderJob Job;
+  render::TPicture Picture;
+};
+extern TRendererState Renderer;
 
 // --- the pointer geometry (geometry/Geometry.cpp) --------------------------------
 extern tk::TPoint PointerPoint; // what the last Rechnen worked with

@@ -2,14 +2,17 @@
 // renderer, start-up to the first frame, and a mouse move while dragging,
 // accepted or ignored.
 //
-// KNOB_RENDERER (reference, fast, scalar, sse2 or avx2; read by this program
-// only, never by the knob itself) chooses the engine of DoIt, of the
-// benchmarks that go through the program (AcceptedMove, StartupToFirstFrame)
-// and of DoIt_Fast where it names a fast engine; DoIt_Reference always takes
-// the plain renderer. Unset, DoIt uses the fastest engine this processor has.
+// KNOB_RENDERER (reference, fast, or one of this build's engines: scalar,
+// sse2, neon, avx2; read by this program only, never by the knob itself)
+// chooses the engine of DoIt, of the benchmarks that go through the program
+// (AcceptedMove, StartupToFirstFrame) and of DoIt_Fast where it names a fast
+// engine; DoIt_Reference always takes the plain renderer, DoIt_Fast128 the
+// engine of 128-bit vectors. Unset, DoIt uses the fastest engine this
+// processor has.
 #include "app/Program.h"
 #include "app/Unit1.h"
 #include "bench/Angles.h"
+#include "bench/peers/Knob.h"
 #include "render/Engines.h"
 #include "toolkit/ExtendedMath.h"
 #include "toolkit/Forms.h"
@@ -30,12 +33,16 @@ namespace {
 
 using render::TEngine;
 
+#if defined(__aarch64__)
+constexpr TEngine Engine128 = TEngine::Neon;
+#else
+constexpr TEngine Engine128 = TEngine::Sse2;
+#endif
+
 // The engine that KNOB_RENDERER chose (Auto unless it is set), and the fast
 // engine that DoIt_Fast measures.
 TEngine Chosen = TEngine::Auto;
-TEngine FastChoice() {
-  return Chosen == TEngine::Scalar || Chosen == TEngine::Sse2 || Chosen == TEngine::Avx2 ? Chosen : TEngine::Auto;
-}
+TEngine FastChoice() { return Chosen == TEngine::Reference ? TEngine::Auto : Chosen; }
 
 // The program started on the headless platform, up to its first frame, with
 // Engine behind DoIt; the choice of KNOB_RENDERER again afterwards.
@@ -135,6 +142,44 @@ BENCHMARK(DoIt_Fast)->Unit(benchmark::kMicrosecond);
 
 void DoIt_Fast_QuarterTurns(benchmark::State& State) { Frames(State, FastChoice(), QuarterTurns(), true); }
 BENCHMARK(DoIt_Fast_QuarterTurns)->Unit(benchmark::kMicrosecond);
+
+// The same with the engine of 128-bit vectors, which every x86-64 processor
+// can run, forced on a processor that has a wider one.
+void Fast128(benchmark::State& State, const std::vector<double>& Angles) {
+  if (!render::EngineAvailable(Engine128)) {
+    State.SkipWithError("this build has no engine of 128-bit vectors");
+    return;
+  }
+  Frames(State, Engine128, Angles, true);
+}
+void DoIt_Fast128(benchmark::State& State) { Fast128(State, BenchmarkAngles()); }
+BENCHMARK(DoIt_Fast128)->Unit(benchmark::kMicrosecond);
+void DoIt_Fast128_QuarterTurns(benchmark::State& State) { Fast128(State, QuarterTurns()); }
+BENCHMARK(DoIt_Fast128_QuarterTurns)->Unit(benchmark::kMicrosecond);
+
+// The knob scaled to other sizes (bench::ScaledKnob), prepared by Rotate as
+// the program prepares its own picture, with the fastest engine.
+void Sweep_DoIt(benchmark::State& State) {
+  const bench::TScaledKnob k = bench::ScaledKnob(static_cast<int>(State.range(0)));
+  Started program(FastChoice());
+  tk::TBitmap picture;
+  picture.SetPixelFormat(tk::pf32bit);
+  picture.SetWidth(k.Side);
+  picture.SetHeight(k.Side);
+  for (int y = 0; y < k.Side; ++y)
+    std::copy_n(k.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * k.Side, k.Side,
+                static_cast<std::uint32_t*>(picture.ScanLine(y)));
+  Form1->Rotate(&picture, 0.0, FormColorRGB);
+  int i = 0;
+  for (auto _ : State) {
+    Form1->DoIt(bench::Angle(i++));
+    benchmark::ClobberMemory();
+  }
+  State.SetItemsProcessed(State.iterations());
+  State.SetLabel(std::string(render::EngineName(render::SelectedEngine())));
+  State.counters["frame_pixels"] = static_cast<double>(k.FrameSide) * k.FrameSide;
+}
+BENCHMARK(Sweep_DoIt)->Apply(bench::SweepSides)->Unit(benchmark::kMicrosecond);
 
 // The knob at 64 angles round the circle and beyond, with the engine that
 // KNOB_RENDERER chose.
@@ -242,7 +287,9 @@ int main(int argc, char** argv) {
   if (const char* name = std::getenv("KNOB_RENDERER"); name && *name) {
     const std::optional<TEngine> engine = render::EngineFromName(name);
     if (!engine) {
-      std::fprintf(stderr, "KNOB_RENDERER=%s: not one of reference, fast, scalar, sse2, avx2\n", name);
+      std::string names;
+      for (const render::TEngineEntry& e : render::Engines()) names += std::string(e.Name) + ", ";
+      std::fprintf(stderr, "KNOB_RENDERER=%s: not one of %sfast\n", name, names.c_str());
       return 2;
     }
     if (!render::SelectEngine(*engine)) {

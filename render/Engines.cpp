@@ -1,115 +1,92 @@
 // The engine list and the choice of the engine that renders DoIt's frames.
 #include "render/Engines.h"
 
-#include "render/FastPlan.h"
-
 namespace render {
-
-TRenderer RendererOf(TEngine Engine) {
-  switch (Engine) {
-  case TEngine::Reference:
-    return RenderReference;
-  case TEngine::Scalar:
-    return RenderScalar;
-#ifdef KNOB_RENDER_X86
-  case TEngine::Sse2:
-    return RenderSse2;
-  case TEngine::Avx2:
-    return RenderAvx2;
-#endif
-  default:
-    return nullptr;
-  }
-}
 
 namespace {
 
-bool ProcessorHasAvx2() {
-#if defined(KNOB_RENDER_X86) && (defined(__GNUC__) || defined(__clang__))
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-#else
-  return false;
-#endif
-}
+bool Always() { return true; }
 
-TEngine Fastest() {
-  if (EngineAvailable(TEngine::Avx2)) return TEngine::Avx2;
-  if (EngineAvailable(TEngine::Sse2)) return TEngine::Sse2;
-  return TEngine::Scalar;
+#ifdef KNOB_RENDER_AVX2
+bool ProcessorHasAvx2() {
+  static const bool avx2 = [] { // the processor does not change
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+#endif
+
+constexpr TEngineEntry Table[] = {
+    {TEngine::Reference, "reference", RenderReference, Always},
+    {TEngine::Scalar, "scalar", RenderScalar, Always},
+#ifdef KNOB_RENDER_VECTOR128
+#if defined(__aarch64__)
+    {TEngine::Neon, "neon", RenderVector128, Always},
+#else
+    {TEngine::Sse2, "sse2", RenderVector128, Always},
+#endif
+#endif
+#ifdef KNOB_RENDER_AVX2
+    {TEngine::Avx2, "avx2", RenderAvx2, ProcessorHasAvx2},
+#endif
+};
+
+const TEngineEntry* EntryOf(TEngine Engine) {
+  for (const TEngineEntry& e : Table)
+    if (e.Engine == Engine) return &e;
+  return nullptr;
 }
 
 // The choice, made on the first frame unless a test or benchmark made it.
-TEngine Chosen = TEngine::Auto;
-TRenderer Renderer = nullptr;
+const TEngineEntry* Chosen = nullptr;
 
-TRenderer CurrentRenderer() {
-  if (!Renderer) SelectEngine(TEngine::Auto);
-  return Renderer;
+const TEngineEntry& Current() {
+  if (!Chosen) SelectEngine(TEngine::Auto);
+  return *Chosen;
 }
 
 } // namespace
 
+std::span<const TEngineEntry> Engines() { return Table; }
+
 bool EngineAvailable(TEngine Engine) {
-  switch (Engine) {
-  case TEngine::Auto:
-  case TEngine::Reference:
-  case TEngine::Scalar:
-    return true;
-  case TEngine::Sse2:
-    return RendererOf(Engine) != nullptr;
-  case TEngine::Avx2: {
-    static const bool avx2 = ProcessorHasAvx2(); // the processor does not change
-    return RendererOf(Engine) != nullptr && avx2;
-  }
-  }
-  return false;
+  if (Engine == TEngine::Auto) return true;
+  const TEngineEntry* e = EntryOf(Engine);
+  return e && e->Runs();
 }
 
 bool SelectEngine(TEngine Engine) {
+  if (Engine == TEngine::Auto) {
+    for (const TEngineEntry& e : Table) // the last one that runs
+      if (e.Runs()) Chosen = &e;
+    return true;
+  }
   if (!EngineAvailable(Engine)) return false;
-  Chosen = Engine == TEngine::Auto ? Fastest() : Engine;
-  Renderer = RendererOf(Chosen);
+  Chosen = EntryOf(Engine);
   return true;
 }
 
-TEngine SelectedEngine() {
-  CurrentRenderer();
-  return Chosen;
-}
+TEngine SelectedEngine() { return Current().Engine; }
 
 std::string_view EngineName(TEngine Engine) {
-  switch (Engine) {
-  case TEngine::Auto:
-    return "auto";
-  case TEngine::Reference:
-    return "reference";
-  case TEngine::Scalar:
-    return "scalar";
-  case TEngine::Sse2:
-    return "sse2";
-  case TEngine::Avx2:
-    return "avx2";
-  }
-  return "?";
+  if (Engine == TEngine::Auto) return "auto";
+  const TEngineEntry* e = EntryOf(Engine);
+  return e ? e->Name : "none";
 }
 
 std::optional<TEngine> EngineFromName(std::string_view Name) {
-  if (Name == "fast") return TEngine::Auto;
-  for (TEngine e : {TEngine::Auto, TEngine::Reference, TEngine::Scalar, TEngine::Sse2, TEngine::Avx2})
-    if (Name == EngineName(e)) return e;
+  if (Name == "auto" || Name == "fast") return TEngine::Auto;
+  for (const TEngineEntry& e : Table)
+    if (Name == e.Name) return e.Engine;
   return std::nullopt;
 }
 
-void Render(const TRenderJob& Job) { CurrentRenderer()(Job); }
-
-void ResetEngines() {
-  Chosen = TEngine::Auto;
-  Renderer = nullptr;
-  ReleaseFastPlanBuffers();
-#ifdef KNOB_RENDER_X86
-  ReleaseAvx2Buffers();
-#endif
+TRenderer RendererOf(TEngine Engine) {
+  const TEngineEntry* e = Engine == TEngine::Auto ? nullptr : EntryOf(Engine);
+  return e ? e->Render : nullptr;
 }
+
+void Render(const TRenderJob& Job, const TPicture& Picture) { Current().Render(Job, Picture); }
 
 } // namespace render

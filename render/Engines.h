@@ -1,15 +1,19 @@
 // Which engine renders the pixels of a frame. Every engine gives the same
 // frame, byte for byte: Reference is the plain loop that the others are
-// tested against; Scalar, Sse2 and Avx2 are the fast renderer in portable
-// C++, with SSE2 and with AVX2. By default DoIt uses the fastest engine that
-// this processor can run. The program itself never changes the choice; tests
-// and benchmarks do.
+// tested against; Scalar is the fast renderer in portable C++; the vector
+// engines are the same fast renderer on 128-bit vectors (SSE2 on x86-64, NEON
+// on 64-bit ARM) and, on x86-64 processors that have it, on the 256-bit
+// vectors of AVX2. By default DoIt uses the fastest engine that this build
+// has and this processor can run. The program itself never changes the
+// choice; tests and benchmarks do.
 #pragma once
 
 #include "render/Job.h"
+#include "render/Picture.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace render {
@@ -19,10 +23,23 @@ enum class TEngine : std::uint8_t {
   Reference,
   Scalar,
   Sse2,
+  Neon,
   Avx2,
 };
 
-// Whether this build and this processor can run Engine; Auto always can.
+using TRenderer = void (*)(const TRenderJob& Job, const TPicture& Picture);
+
+struct TEngineEntry {
+  TEngine Engine;
+  std::string_view Name;
+  TRenderer Render;
+  bool (*Runs)(); // whether this processor can run it
+};
+
+// The engines this build has, the slowest first.
+std::span<const TEngineEntry> Engines();
+
+// Whether this build has Engine and this processor can run it; Auto always.
 bool EngineAvailable(TEngine Engine);
 // Makes DoIt use Engine from its next call on (Auto: the fastest). Returns
 // false and changes nothing when the engine is not available.
@@ -30,36 +47,30 @@ bool SelectEngine(TEngine Engine);
 // The engine that DoIt uses now.
 TEngine SelectedEngine();
 
-// "auto", "reference", "fast" (the same as auto), "scalar", "sse2", "avx2".
+// The engine's name in the table ("reference", "scalar", "sse2", "neon",
+// "avx2"), "auto", or "none" for an engine this build does not have; and
+// back, with "fast" for Auto too.
 std::string_view EngineName(TEngine Engine);
 std::optional<TEngine> EngineFromName(std::string_view Name);
 
+// The engine's renderer, or null where this build has none (Auto: null).
+TRenderer RendererOf(TEngine Engine);
 // Renders Job with the engine that DoIt uses now.
-void Render(const TRenderJob& Job);
-
-// Back to how a fresh process starts: the choice is made anew on the next
-// frame, and the buffers the fast engines keep between frames are released.
-void ResetEngines();
+void Render(const TRenderJob& Job, const TPicture& Picture);
 
 // --- the engines -------------------------------------------------------------
 
-// render/Reference.cpp, render/FastScalar.cpp, render/FastSse2.cpp and
-// render/FastAvx2.cpp. The SIMD ones exist on x86-64 only, and the AVX2 one
-// may run only where the processor has AVX2.
-void RenderReference(const TRenderJob& Job);
-void RenderScalar(const TRenderJob& Job);
-
-#if defined(__x86_64__) || defined(_M_X64)
-#define KNOB_RENDER_X86 1
-void RenderSse2(const TRenderJob& Job);
-void RenderAvx2(const TRenderJob& Job);
-// The AVX2 engine's picture in stacked pixels, kept between frames.
-void ReleaseAvx2Buffers();
+// render/Reference.cpp (which reads the picture itself, not Picture),
+// render/FastScalar.cpp and render/FastVector128.cpp, FastVector256.cpp.
+void RenderReference(const TRenderJob& Job, const TPicture& Picture);
+void RenderScalar(const TRenderJob& Job, const TPicture& Picture);
+#if defined(__SSE2__) || defined(__aarch64__)
+#define KNOB_RENDER_VECTOR128 1
+void RenderVector128(const TRenderJob& Job, const TPicture& Picture);
 #endif
-
-using TRenderer = void (*)(const TRenderJob&);
-// The engine's renderer, or null where this build has none (Auto: null).
-// Whether the processor can run it is EngineAvailable's to say.
-TRenderer RendererOf(TEngine Engine);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KNOB_RENDER_AVX2 1
+void RenderAvx2(const TRenderJob& Job, const TPicture& Picture);
+#endif
 
 } // namespace render

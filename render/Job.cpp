@@ -11,22 +11,26 @@ using namespace tk;
 
 namespace render {
 
-void SetAngle(TRenderJob& Job, double Rad, TSampleGrid& Grid) {
+void SetAngle(TRenderJob& Job, double Rad) {
   const double S = Sin(Rad);
   const double C = Cos(Rad);
 
   // The sample grid: 0, 0.333 and 0.666 pixel outwards on each axis of the
   // frame, taken into the picture by the inverse turn. The products depend
   // on i or on j alone: AC[i], AS[i] and BC[j], BS[j].
+  // (ExtendedProduct is the extended product rounded to double, in
+  // doubles; tiny sines and cosines take the extended type itself.)
+  const auto extended = [](double a, double b) { return Dbl(Extended(a) * b); };
   double AC[3], AS[3], BC[3], BS[3];
   for (int k = 0; k < 3; ++k) {
-    const double step = Dbl(Extended(k) * 0.333); // a for i = k, b for j = k
-    AC[k] = BC[k] = Dbl(Extended(step) * C);
-    AS[k] = BS[k] = Dbl(Extended(step) * S);
+    const double step = k * 0.333; // a for i = k, b for j = k: exact in 64 bits, so rounded once
+    AC[k] = BC[k] = ExtendedProduct(step, C, extended);
+    AS[k] = BS[k] = ExtendedProduct(step, S, extended);
   }
   // Each offset is Dbl(Extended(a) + b) for doubles a and b, which
   // ExtendedSum forms in doubles: E - b is E + (-b), and -E - b is (-a) + (-b),
   // zeros' signs included.
+  TSampleGrid& Grid = Job.Offsets;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       const int s = 3 * i + j;
@@ -38,12 +42,6 @@ void SetAngle(TRenderJob& Job, double Rad, TSampleGrid& Grid) {
   }
   Job.S = S;
   Job.C = C;
-  Job.Offsets = Grid;
-}
-
-std::uint64_t NewVersion() {
-  static std::uint64_t last = 0; // never reset: a version names one picture for the whole process
-  return ++last;
 }
 
 int FrameSide(int W, int H) {

@@ -1,8 +1,9 @@
 // The engines' interface: what DoIt hands to the engine that renders a frame.
-// A job holds the angle's sine and cosine, the sample grid of that angle, the
+// A job holds the angle (its sine and cosine and the sample grid), the
 // picture to read and the frame to write; an engine is a pure function of its
-// job, reads nothing else and writes only the frame's pixels. Nothing here
-// knows the window, the toolkit or the program's unit-level variables.
+// job and of the picture that the set-up prepared from it (render/Picture.h),
+// reads nothing else and writes only the frame's pixels. Nothing here knows
+// the window, the toolkit or the program's unit-level variables.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,8 @@
 namespace render {
 
 struct TSampleOffset {
-  double x;
-  double y;
+  double x = 0;
+  double y = 0;
 };
 
 // [k - 1][s]: for a frame pixel of quadrant k, where its sample s lies in the
@@ -20,9 +21,11 @@ struct TSampleOffset {
 using TSampleGrid = TSampleOffset[4][9];
 
 struct TRenderJob {
-  double S = 0; // sin(Rad) and cos(Rad), rounded to double
+  // The angle, set by SetAngle: sin(Rad) and cos(Rad), rounded to double,
+  // and the sample grid, [quadrant - 1][sample].
+  double S = 0;
   double C = 0;
-  const TSampleOffset (*Offsets)[9] = nullptr; // the sample grid: [quadrant - 1][sample]
+  TSampleGrid Offsets = {};
   // The picture: row 0, the signed distance in bytes from row 0 to row 1 (row
   // 0 minus row 1), and its centre pixel. Columns 0 to 2 x HalfSourceW and
   // rows 0 to 2 x HalfSourceH are read.
@@ -38,25 +41,23 @@ struct TRenderJob {
   std::uint8_t FillRed = 0;
   std::uint8_t FillGreen = 0;
   std::uint8_t FillBlue = 0;
-  // Names the picture's pixels: two jobs with the same version, other than
-  // 0, have the same picture at the same address, pixel for pixel, so that an
-  // engine may keep what it derived from it. 0 promises nothing. NewVersion
-  // gives a version no job had before.
-  std::uint64_t PictureVersion = 0;
 };
 
-std::uint64_t NewVersion();
-
-// Sets Job's angle: the sine and cosine of Rad, and the sample grid of the
-// angle, built into Grid, which the job then refers to. DoIt builds its jobs
-// with it, and so does every test that hands an engine a job of its own.
-void SetAngle(TRenderJob& Job, double Rad, TSampleGrid& Grid);
+// Sets Job's angle: the sine and cosine of Rad and the sample grid of the
+// angle. DoIt sets its job's angle with it, and so does every test that hands
+// an engine a job of its own.
+void SetAngle(TRenderJob& Job, double Rad);
 
 // The side of the square frame that holds a W x H picture turned by any
 // angle about its centre pixel: the smallest odd number not below
 // floor(sqrt(W^2 + H^2)) + 2, the picture's diagonal with a pixel to spare on
 // every side. Assumes W^2 + H^2 < 2^31.
 int FrameSide(int W, int H);
+
+// The fill colour as a pixel, 0x00RRGGBB.
+inline std::uint32_t FillPixel(const TRenderJob& Job) {
+  return std::uint32_t{Job.FillRed} << 16 | std::uint32_t{Job.FillGreen} << 8 | Job.FillBlue;
+}
 
 inline const std::uint32_t* RowOf(const std::uint32_t* Row0, std::ptrdiff_t Stride, std::ptrdiff_t Y) {
   return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::byte*>(Row0) - Y * Stride);

@@ -14,6 +14,6 @@
 
 namespace render {
 
-void RenderReference(const TRenderJob& Job) { RenderReferenceWith<tk::Extended>(Job); }
+void RenderReference(const TRenderJob& Job, const TPicture&) { RenderReferenceWith<tk::Extended>(Job); }
 
 } // namespace render

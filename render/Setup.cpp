@@ -1,8 +1,8 @@
 // The renderer's state, prepared once by Rotate: both images at 32 bits a
-// pixel, their sizes, centre pixels, row addresses and strides, the fill
-// colour in bytes and the offset at which a frame is drawn; every frame and
-// every repaint reuses it. Beside it the sample grid, which every DoIt
-// rebuilds.
+// pixel, the offset at which a frame is drawn, and the job and prepared
+// picture of every frame (their sizes, centre pixels, row addresses and
+// strides, the fill colour in bytes, the picture stacked in its border and
+// the reach of each row); every frame and every repaint reuses it.
 #include "app/Unit1.h"
 #include "render/Engines.h"
 
@@ -16,31 +16,14 @@ using namespace tk;
 TBitmap* SourceImage = nullptr;
 TBitmap* TargetImage = nullptr;
 TPoint DrawOffset;
-std::uint8_t FillRed = 0;
-std::uint8_t FillGreen = 0;
-std::uint8_t FillBlue = 0;
-std::uint16_t HalfSourceW = 0;
-std::uint16_t HalfSourceH = 0;
-std::uint16_t HalfTarget = 0;
-std::uint32_t* SourceRow0 = nullptr;
-std::int32_t SourceStride = 0;
-std::uint32_t* TargetRow0 = nullptr;
-std::int32_t TargetStride = 0;
-render::TSampleGrid SampleOffsets;
-std::uint64_t SourceVersion = 0;
+TRendererState Renderer;
 
 void ResetRendererState() {
   SourceImage = nullptr;
   TargetImage = nullptr;
   DrawOffset = {};
-  FillRed = FillGreen = FillBlue = 0;
-  HalfSourceW = HalfSourceH = HalfTarget = 0;
-  SourceRow0 = TargetRow0 = nullptr;
-  SourceStride = TargetStride = 0;
-  SourceVersion = 0;
-  for (auto& quadrant : SampleOffsets)
-    for (render::TSampleOffset& o : quadrant) o = {};
-  render::ResetEngines();
+  Renderer = {};
+  render::SelectEngine(render::TEngine::Auto);
 }
 
 namespace {
@@ -80,10 +63,11 @@ TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
   dm->SetPixelFormat(pf32bit);
   TargetImage->Canvas()->Brush.Color = ColorToRGB(cl);
 
+  render::TRenderJob& job = Renderer.Job;
   const std::int32_t w = SourceImage->Width();
   const std::int32_t h = SourceImage->Height();
-  HalfSourceW = static_cast<std::uint16_t>(static_cast<std::uint32_t>(w - 1) >> 1); // logical shift
-  HalfSourceH = static_cast<std::uint16_t>(static_cast<std::uint32_t>(h - 1) >> 1);
+  job.HalfSourceW = static_cast<std::uint16_t>(static_cast<std::uint32_t>(w - 1) >> 1); // logical shift
+  job.HalfSourceH = static_cast<std::uint16_t>(static_cast<std::uint32_t>(h - 1) >> 1);
 
   TargetImage->SetWidth(render::FrameSide(w, h)); // within the limit CheckPictureSize keeps
   TargetImage->SetHeight(TargetImage->Width());
@@ -93,21 +77,24 @@ TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
       static_cast<std::int32_t>(static_cast<std::uint32_t>(TargetImage->Width() - SourceImage->Width() + 1) >> 1);
   result.Y =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(TargetImage->Height() - SourceImage->Height() + 1) >> 1);
-  HalfTarget = static_cast<std::uint16_t>(Trunc(Extended(TargetImage->Width()) / 2));
+  job.HalfTarget = static_cast<std::uint16_t>(Trunc(Extended(TargetImage->Width()) / 2));
 
-  SourceRow0 = static_cast<std::uint32_t*>(SourceImage->ScanLine(0));
-  SourceStride = StrideOf(SourceImage, SourceRow0);
-  SourceVersion = render::NewVersion(); // the picture as prepared now
-  TargetRow0 = static_cast<std::uint32_t*>(TargetImage->ScanLine(0));
-  TargetStride = StrideOf(TargetImage, TargetRow0);
+  std::uint32_t* sourceRow0 = static_cast<std::uint32_t*>(SourceImage->ScanLine(0));
+  job.SourceRow0 = sourceRow0;
+  job.SourceStride = StrideOf(SourceImage, sourceRow0);
+  job.TargetRow0 = static_cast<std::uint32_t*>(TargetImage->ScanLine(0));
+  job.TargetStride = StrideOf(TargetImage, job.TargetRow0);
+  // The picture never changes after this: the fast engines' form of it is
+  // made once, here, with the fill colour that Rotate has set.
+  render::PreparePicture(Renderer.Picture, job);
   return result;
 }
 
 // cl is an RGB value 0x00BBGGRR; the fill bytes are taken from it unchanged.
 void TForm1::Rotate(TGraphic* grphk, double Rad, TColor cl) {
-  FillRed = static_cast<std::uint8_t>(cl);
-  FillGreen = static_cast<std::uint8_t>(cl >> 8);
-  FillBlue = static_cast<std::uint8_t>(cl >> 16);
+  Renderer.Job.FillRed = static_cast<std::uint8_t>(cl);
+  Renderer.Job.FillGreen = static_cast<std::uint8_t>(cl >> 8);
+  Renderer.Job.FillBlue = static_cast<std::uint8_t>(cl >> 16);
   DrawOffset = Vorbereitung(grphk, TargetImage, cl);
   DoIt(Rad);
 }

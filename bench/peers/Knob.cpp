@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "bench/Angles.h"
+#include "render/Job.h"
 #include "toolkit/Forms.h"
 #include "toolkit/platform/headless/HeadlessPlatform.h"
 
@@ -47,11 +48,10 @@ std::string Hex(std::uint32_t Pixel) {
 }
 
 // Copies an image of the program, stored bottom-up, into top-down words.
-std::vector<std::uint32_t> TopDown(const std::uint32_t* Row0, std::int32_t Stride, int Width, int Height) {
+std::vector<std::uint32_t> TopDown(const std::uint32_t* Row0, std::ptrdiff_t Stride, int Width, int Height) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height));
   for (int y = 0; y < Height; ++y)
-    for (int x = 0; x < Width; ++x)
-      pixels[static_cast<std::size_t>(y * Width + x)] = PixelAt(Row0, -std::ptrdiff_t{Stride}, x, y);
+    for (int x = 0; x < Width; ++x) pixels[static_cast<std::size_t>(y * Width + x)] = PixelAt(Row0, -Stride, x, y);
   return pixels;
 }
 
@@ -67,16 +67,17 @@ KnobPicture TakePicture() {
   KnobPicture knob;
   knob.Width = SourceImage->Width();
   knob.Height = SourceImage->Height();
-  knob.Pixels = TopDown(SourceRow0, SourceStride, knob.Width, knob.Height);
+  const render::TRenderJob& job = Renderer.Job;
+  knob.Pixels = TopDown(job.SourceRow0, job.SourceStride, knob.Width, knob.Height);
   // FormColorRGB is 0x00BBGGRR.
   knob.Fill = (FormColorRGB & 0xFFu) << 16 | (FormColorRGB & 0xFF00u) | (FormColorRGB >> 16 & 0xFFu);
-  knob.CentreX = HalfSourceW;
-  knob.CentreY = HalfSourceH;
+  knob.CentreX = job.HalfSourceW;
+  knob.CentreY = job.HalfSourceH;
   knob.TargetSide = TargetImage->Width();
-  knob.TargetCentre = HalfTarget;
+  knob.TargetCentre = job.HalfTarget;
   knob.CheckIndex = 123; // about 0.78 radians, well clear of the quarter turns
   Form1->DoIt(Angle(knob.CheckIndex));
-  knob.Frame = TopDown(TargetRow0, TargetStride, knob.TargetSide, knob.TargetSide);
+  knob.Frame = TopDown(job.TargetRow0, job.TargetStride, knob.TargetSide, knob.TargetSide);
 
   tk::Application->Shutdown();
   tk::platform::Install(nullptr);
@@ -117,6 +118,24 @@ std::string CheckFrame(const FrameView& Frame) {
     return "the frame differs from the program's by " + std::to_string(mean) + " a pixel on average (at most " +
            std::to_string(MeanTolerance) + ")";
   return {};
+}
+
+TScaledKnob ScaledKnob(int Side) {
+  const KnobPicture& knob = Knob();
+  TScaledKnob k;
+  k.Side = Side;
+  k.Centre = (Side - 1) / 2;
+  k.FrameSide = render::FrameSide(Side, Side);
+  k.Pixels.resize(static_cast<std::size_t>(Side) * static_cast<std::size_t>(Side));
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x)
+      k.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Side) + static_cast<std::size_t>(x)] =
+          knob.Pixels[static_cast<std::size_t>(y * knob.Height / Side * knob.Width + x * knob.Width / Side)];
+  return k;
+}
+
+void SweepSides(benchmark::internal::Benchmark* B) {
+  for (int side : {28, 56, 111, 222, 444, 888, 1448, 2048, 2896, 4096}) B->Arg(side);
 }
 
 } // namespace bench

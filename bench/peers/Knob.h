@@ -3,6 +3,8 @@
 // of it against the program's own frame.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,5 +46,19 @@ struct FrameView {
 // stay close to the program's. Turned the other way, about another point or
 // filled with another colour, a frame fails.
 std::string CheckFrame(const FrameView& Frame);
+
+// The knob picture scaled to Side x Side (each pixel the nearest of the
+// knob's), for timing pictures of other sizes, and the frame that holds it.
+struct TScaledKnob {
+  int Side = 0;
+  int Centre = 0;                    // the centre pixel on both axes, (Side - 1) / 2
+  int FrameSide = 0;                 // as the program's set-up makes it
+  std::vector<std::uint32_t> Pixels; // top row first, 0x00RRGGBB
+};
+TScaledKnob ScaledKnob(int Side);
+
+// The sides of the pictures of the sweeps, from 28 to 4096 pixels, as
+// arguments of a benchmark (its Apply).
+void SweepSides(benchmark::internal::Benchmark* B);
 
 } // namespace bench

@@ -1,6 +1,6 @@
-// Renderer tests run once for each engine behind DoIt. An engine that this
-// processor cannot run is skipped, with the reason; every test leaves the
-// default engine selected again.
+// Renderer tests run once for each engine of this build behind DoIt. An
+// engine that this processor cannot run is skipped, with the reason; every
+// test leaves the default engine selected again.
 #pragma once
 
 #include "render/Engines.h"
@@ -12,10 +12,19 @@
 
 namespace knobtest {
 
-inline constexpr render::TEngine AllEngines[] = {render::TEngine::Reference, render::TEngine::Scalar,
-                                                 render::TEngine::Sse2, render::TEngine::Avx2};
-inline constexpr render::TEngine FastEngines[] = {render::TEngine::Scalar, render::TEngine::Sse2,
-                                                  render::TEngine::Avx2};
+#include <vector>
+
+// Every engine of this build, and those that are not the plain renderer.
+inline std::vector<render::TEngine> AllEngines() {
+  std::vector<render::TEngine> all;
+  for (const render::TEngineEntry& e : render::Engines()) all.push_back(e.Engine);
+  return all;
+}
+inline std::vector<render::TEngine> FastEngines() {
+  std::vector<render::TEngine> fast = AllEngines();
+  std::erase(fast, render::TEngine::Reference);
+  return fast;
+}
 
 inline std::string EngineTestName(const ::testing::TestParamInfo<render::TEngine>& Info) {
   return std::string(render::EngineName(Info.param));

@@ -5,9 +5,10 @@
 // 100,000 random ones. The target is scribbled over before every frame, so a
 // pixel left unwritten or with a top byte other than 0 shows too.
 //
-// The engines are pure functions of their job: these tests hand them jobs
-// for pictures and frames in buffers of their own, built as DoIt builds its
-// own (SetAngle), with no window and no platform.
+// The engines are pure functions of their job and the prepared picture:
+// these tests hand them jobs for pictures and frames in buffers of their own,
+// prepared as the set-up prepares the program's (PreparePicture) and turned
+// as DoIt turns its own (SetAngle), with no window and no platform.
 //
 // The plain renderer's loop in the processor's 80-bit format takes about a
 // millisecond a frame on x86-64 (30 for the 640 x 480 picture), so each
@@ -28,6 +29,10 @@
 #include "toolkit/Trig.h"
 
 #include <gtest/gtest.h>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#endif
 
 #include <bit>
 #include <cmath>
@@ -139,7 +144,11 @@ public:
     FJob.FillRed = RedOf(Fill);
     FJob.FillGreen = GreenOf(Fill);
     FJob.FillBlue = BlueOf(Fill);
+    Prepare();
   }
+
+  // Prepares the picture as it stands now, as the set-up does.
+  void Prepare() { render::PreparePicture(FPicture, FJob); }
 
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
@@ -147,17 +156,18 @@ public:
   std::uint32_t* SourceRow(int Y) { return Row(FSource, FSourcePitch, FHeight, Y); }
   std::uint32_t* TargetRow(int Y) { return Row(FTarget, FTargetPitch, FSide, Y); }
   std::vector<std::uint32_t>& TargetBuffer() { return FTarget; }
+  const render::TPicture& Picture() const { return FPicture; }
 
   // Renders the frame at angle Rad with Engine.
   void Render(TEngine Engine, double Rad) {
-    render::SetAngle(FJob, Rad, FGrid);
-    render::RendererOf(Engine)(FJob);
+    render::SetAngle(FJob, Rad);
+    render::RendererOf(Engine)(FJob, FPicture);
   }
   // Renders the frame at angle Rad as the plain renderer defines it: its loop
   // in the processor's 80-bit format where there is one, else the program's
   // own plain renderer.
   void RenderOracle(double Rad) {
-    render::SetAngle(FJob, Rad, FGrid);
+    render::SetAngle(FJob, Rad);
     knobtest::RenderOracle(FJob);
   }
   // The frame, top bytes included.
@@ -176,7 +186,7 @@ private:
   int FWidth, FHeight, FSide, FSourcePitch, FTargetPitch;
   std::vector<std::uint32_t> FSource, FTarget;
   render::TRenderJob FJob;
-  render::TSampleGrid FGrid;
+  render::TPicture FPicture;
 };
 
 std::string AngleText(double Rad) {
@@ -197,6 +207,7 @@ protected:
       for (int x = 0; x < FRig->Width(); ++x)
         row[x] = (row[x] & 0xFFFFFFu) | static_cast<std::uint32_t>(random() << 24);
     }
+    FRig->Prepare();
   }
 
   // Renders Rad with the plain renderer, then with each of Engines on a
@@ -266,13 +277,16 @@ TEST_P(ExactnessOf, SpecialAnglesOnTheKnob) {
 TEST_P(ExactnessOf, SpecialAnglesOnOtherSizes) {
   struct Size {
     int W, H;
-  } sizes[] = {{111, 111}, {110, 110}, {100, 50}, {3, 4}, {2, 2}, {1, 2}, {640, 480}};
+  } sizes[] = {{111, 111}, {110, 110}, {100, 50}, {3, 4}, {2, 2}, {1, 2}, {640, 480}, {1024, 1024}};
   for (const Size& s : sizes) {
     SCOPED_TRACE(testing::Message() << s.W << " x " << s.H);
     // The 640 x 480 picture takes 30 times as long a frame: one neighbour of
-    // each special angle, and in a small sample four angles.
-    const bool large = s.W * s.H > 111 * 111;
-    const std::vector<double> angles = !large   ? SpecialAngles(Neighbours)
+    // each special angle, and in a small sample four angles. The 1024 x 1024
+    // one, whose frame the fast engines render in two chunks and for which
+    // they fetch the picture ahead, takes 80 times as long: three angles.
+    const bool large = s.W * s.H > 111 * 111, huge = s.W * s.H > 640 * 480;
+    const std::vector<double> angles = huge     ? std::vector<double>{0.3, Dbl(Pi / 2), -2.0}
+                                       : !large ? SpecialAngles(Neighbours)
                                        : Sample ? std::vector<double>{0.0, Dbl(Pi / 2), 1.0, -2.5}
                                                 : SpecialAngles(1);
     Prepare(RandomPicture(s.W, s.H, static_cast<std::uint64_t>(s.W * 1000 + s.H)), ColorFromRGB(0x12, 0x34, 0x56));
@@ -301,7 +315,26 @@ TEST_P(ExactnessOf, AnyStride) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, ExactnessOf, ::testing::ValuesIn(knobtest::FastEngines), knobtest::EngineTestName);
+// The prepared picture is made once and only read by the frames: a frame
+// rendered again after another comes out the same, and the prepared picture
+// keeps every byte.
+TEST_P(ExactnessOf, FramesLeaveThePreparedPictureAsItWas) {
+  TRig rig(RandomPicture(61, 47, 11), ColorFromRGB(9, 8, 7));
+  const render::TPicture before = rig.Picture();
+  rig.Render(GetParam(), 0.7);
+  const Image first = rig.Frame();
+  rig.Render(GetParam(), Dbl(Pi / 2));
+  rig.Render(GetParam(), 0.7);
+  EXPECT_TRUE(knobtest::SameImage(first, rig.Frame(), "again"));
+  const render::TPicture& after = rig.Picture();
+  EXPECT_EQ(after.Entries, before.Entries);
+  EXPECT_EQ(after.Reach, before.Reach);
+  EXPECT_EQ(after.Width, before.Width);
+  EXPECT_EQ(after.Centre, before.Centre);
+  EXPECT_EQ(after.Fill, before.Fill);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, ExactnessOf, ::testing::ValuesIn(knobtest::FastEngines()), knobtest::EngineTestName);
 
 // --- random angles: every engine the processor has, against one reference ---
 
@@ -312,7 +345,7 @@ TEST_P(RandomAngles, OnTheKnob) {
   std::vector<double> angles;
   for (int i = 0; i < RandomAnglesPerTest; ++i) angles.push_back(RandomAngle(random));
   Prepare(KnobPicture(), ColorFromRGB(0x20, 0x40, 0x80));
-  CheckAll(angles, knobtest::FastEngines, "random-knob");
+  CheckAll(angles, knobtest::FastEngines(), "random-knob");
 }
 
 INSTANTIATE_TEST_SUITE_P(Batch, RandomAngles, ::testing::Range(0, 10));
@@ -323,7 +356,7 @@ TEST_F(Exactness, RandomAnglesOnARandomPicture) {
   for (int i = 0; i < RandomPictureAngles; ++i) angles.push_back(RandomAngle(random));
   Prepare(RandomPicture(111, 111, 17), ColorFromRGB(0xFE, 0x01, 0x7F));
   ScribbleTopBytes(3);
-  CheckAll(angles, knobtest::FastEngines, "random-picture");
+  CheckAll(angles, knobtest::FastEngines(), "random-picture");
 }
 
 #ifdef KNOB_X87
@@ -336,9 +369,9 @@ TEST(SampleGrid, TheOffsetsAreTheSumsOfTheirProductsInThe80BitFormat) {
   std::mt19937_64 random(77);
   for (int i = 0; i < 2000; ++i) angles.push_back(RandomAngle(random));
   for (double rad : angles) {
-    render::TSampleGrid grid;
     render::TRenderJob job;
-    render::SetAngle(job, rad, grid);
+    render::SetAngle(job, rad);
+    const render::TSampleGrid& grid = job.Offsets;
     const double S = tk::Sin(rad), C = tk::Cos(rad);
     ASSERT_EQ(std::bit_cast<std::uint64_t>(job.S), std::bit_cast<std::uint64_t>(S));
     ASSERT_EQ(std::bit_cast<std::uint64_t>(job.C), std::bit_cast<std::uint64_t>(C));
@@ -383,15 +416,35 @@ TEST_F(Exactness, ThePlainRendererMatchesTheLoopInThe80BitFormat) {
 
 // --- the choice of engine ----------------------------------------------------
 
-TEST(EngineChoice, TheDefaultIsTheFastestAvailable) {
+// Whether this processor can run AVX2 code, asked of the processor itself:
+// AVX2 in its extended features, and YMM state saved by the system (OSXSAVE
+// and XCR0 bits 1 and 2).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+bool ProcessorRunsAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
+}
+#endif
+
+TEST(EngineChoice, AutoPicksTheWidestVectorEngineThisProcessorRuns) {
   ASSERT_TRUE(render::SelectEngine(TEngine::Auto));
-  const TEngine expected = render::EngineAvailable(TEngine::Avx2)   ? TEngine::Avx2
-                           : render::EngineAvailable(TEngine::Sse2) ? TEngine::Sse2
-                                                                    : TEngine::Scalar;
-  EXPECT_EQ(render::SelectedEngine(), expected);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  EXPECT_EQ(render::SelectedEngine(), ProcessorRunsAvx2() ? TEngine::Avx2 : TEngine::Sse2);
+  EXPECT_EQ(render::EngineAvailable(TEngine::Avx2), ProcessorRunsAvx2());
+#elif defined(__SSE2__) // 32-bit x86, built with SSE2
+  EXPECT_EQ(render::SelectedEngine(), TEngine::Sse2);
+#elif defined(__aarch64__)
+  EXPECT_EQ(render::SelectedEngine(), TEngine::Neon);
+#else
+  EXPECT_EQ(render::SelectedEngine(), TEngine::Scalar);
+#endif
   EXPECT_TRUE(render::EngineAvailable(TEngine::Reference));
   EXPECT_TRUE(render::EngineAvailable(TEngine::Scalar));
-  for (TEngine e : knobtest::AllEngines) EXPECT_EQ(render::EngineFromName(render::EngineName(e)), e);
+  for (TEngine e : knobtest::AllEngines()) EXPECT_EQ(render::EngineFromName(render::EngineName(e)), e);
   EXPECT_EQ(render::EngineFromName("fast"), TEngine::Auto);
   EXPECT_EQ(render::EngineFromName("Avx2"), std::nullopt);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -64,6 +65,73 @@ TEST(ExactSums, ExtendedSumRoundsLikeTheExtendedSum) {
   }
   // The cases above must include sums where rounding twice differs.
   EXPECT_GT(doubleRoundings, 1000);
+}
+
+// The products of the distances with the sine and cosine, rounded to 64 bits
+// and then to double, for every distance a frame has (up to 4095): of 4096
+// and more the exact product needs up to 65 bits, and rounding it twice can
+// differ from rounding it once.
+TEST(ExactSums, ExtendedProductRoundsLikeTheExtendedProduct) {
+  Operands r(4095);
+  int doubleRoundings = 0;
+  for (int i = 0; i < 400000; ++i) {
+    int n = i % 4 == 0 ? r.Below(4096) : 2048 + r.Below(2048);
+    double x;
+    switch (i % 3) {
+    case 0:
+      x = r.Scaled(-r.Below(60));
+      break;
+    case 1: {
+      // An exact product of 65 bits next to halfway between two doubles,
+      // where rounding twice differs from rounding once: n x = (s + 1/2 -
+      // 2^-12) u with s odd, or (s + 1/2 + 2^-12) u with s even, u the
+      // product's double spacing. In units of x's last bit (x an odd 53-bit
+      // integer, n odd and above 2048, so that n x >= 2^64): n x mod 4096 is
+      // 2047 or 2049, and bit 12 of n x odd or even.
+      n = 2049 + 2 * r.Below(1023);
+      const bool below = (r.Bits() & 1) != 0;
+      const unsigned rest = below ? 2047 : 2049;
+      unsigned inverse = 1; // of n modulo 4096, by Newton's steps
+      for (int k = 0; k < 4; ++k) inverse *= 2 - static_cast<unsigned>(n) * inverse;
+      std::uint64_t m;
+      do {
+        m = (std::uint64_t{1} << 53) - (std::uint64_t{1} << 40) + (r.Bits() & ((std::uint64_t{1} << 40) - 1));
+        m = (m & ~std::uint64_t{0xFFF}) | ((rest * inverse) & 0xFFFu);
+      } while (((static_cast<unsigned>(n) * (m & 0x1FFF)) >> 12 & 1) != (below ? 1u : 0u));
+      x = r.Sign() * std::ldexp(static_cast<double>(m), -53 - r.Below(30));
+      break;
+    }
+    default: // tiny and subnormal sines and cosines
+      x = r.Sign() * std::ldexp(1 + r.Unit(), -1000 - r.Below(70));
+    }
+    const double expected = Dbl(Extended(n) * x);
+    ASSERT_EQ(ExtendedProduct(n, x), expected) << n << " x " << std::hexfloat << x;
+    if (expected != n * x) ++doubleRoundings;
+  }
+  EXPECT_GT(doubleRoundings, 100000); // the constructed ones
+}
+
+// The products of the sample grid's steps (0.333, 0.666) and of any other
+// doubles with the sine and cosine, rounded twice, including products next to
+// halfway between two doubles and tiny ones, which the extended type takes.
+TEST(ExactSums, ExtendedProductOfDoublesRoundsLikeTheExtendedProduct) {
+  Operands r(333);
+  const auto extended = [](double a, double b) { return Dbl(Extended(a) * b); };
+  int doubleRoundings = 0;
+  for (int i = 0; i < 400000; ++i) {
+    const double a = i % 2 == 0 ? (i % 4 == 0 ? 0.333 : 0.666) : r.Scaled(-r.Below(40));
+    double b;
+    if (i % 3 == 0) { // next to halfway: the quotient of a midpoint by a
+      const double p = r.Scaled(-r.Below(40));
+      b = (p + std::ldexp(1.0, std::ilogb(p) - 53)) / a;
+    } else {
+      b = r.Scaled(i % 3 == 1 ? -r.Below(60) : -900 - r.Below(150));
+    }
+    const double expected = extended(a, b);
+    ASSERT_EQ(ExtendedProduct(a, b, extended), expected) << std::hexfloat << a << " x " << b;
+    if (expected != a * b) ++doubleRoundings;
+  }
+  EXPECT_GT(doubleRoundings, 20);
 }
 
 // Beyond(p, o, B) says whether the extended sum p + o reaches B (B > 0) or

@@ -117,6 +117,6 @@ TEST_P(Quadrants, SameAngleSameFrame) {
   EXPECT_TRUE(knobtest::SameImage(first, Frame(), "repeat"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEngine, Quadrants, ::testing::ValuesIn(knobtest::AllEngines), knobtest::EngineTestName);
+INSTANTIATE_TEST_SUITE_P(EveryEngine, Quadrants, ::testing::ValuesIn(knobtest::AllEngines()), knobtest::EngineTestName);
 
 } // namespace

@@ -46,7 +46,7 @@ void RenderOracle(const render::TRenderJob& Job) {
 #ifdef KNOB_X87
   render::RenderReferenceWith<X87>(Job);
 #else
-  render::RenderReference(Job);
+  render::RenderReference(Job, render::TPicture{});
 #endif
 }
 

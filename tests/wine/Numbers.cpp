@@ -119,8 +119,8 @@ void PrintFrames(TForm1& Form) {
     render::SelectEngine(render::TEngine::Auto);
     const std::uint64_t digest = FrameDigest(Form, a);
     std::printf("frame %016llx %016llx\n", Bits(a), static_cast<unsigned long long>(digest));
-    for (const render::TEngine engine :
-         {render::TEngine::Reference, render::TEngine::Scalar, render::TEngine::Sse2, render::TEngine::Avx2}) {
+    for (const render::TEngineEntry& entry : render::Engines()) {
+      const render::TEngine engine = entry.Engine;
       if (engine == render::TEngine::Reference && i % 8 != 0) continue;
       if (!render::SelectEngine(engine)) continue;
       if (FrameDigest(Form, a) != digest)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program entry. The program takes no arguments.
 #include "app/Program.h"
 

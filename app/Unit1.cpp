@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's event handlers: start-up, painting and turning the knob by
 // dragging, and the knob state they keep.
 #include "app/Unit1.h"

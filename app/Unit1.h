@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's one window, TForm1, and the unit-level state that its
 // methods share.
 //

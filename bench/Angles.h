@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The angles at which the benchmarks turn the knob: 1,000 spread evenly
 // over one turn, none of them a multiple of a quarter turn.
 #pragma once

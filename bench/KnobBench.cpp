@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the program takes: one frame of DoIt with the plain and the fast
 // renderer, start-up to the first frame, and a mouse move while dragging,
 // accepted or ignored.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Limits for the renderer's benchmarks, not peers: what no rotation of the
 // knob into its 159 x 159 frame can go below. One read a pixel: every frame
 // pixel copied from the picture pixel it shows, its index worked out before

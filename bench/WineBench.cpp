@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows program as a whole, under Wine on a private Xvfb: from
 // starting knob.exe to its first frame on the screen, and from one pointer
 // move during a drag to the new frame on the screen. Both are judged by the

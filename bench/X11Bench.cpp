@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux program as a whole on a real X server (a private Xvfb), beside a
 // minimal Qt 5 program (a QLabel with the knob picture that follows the
 // pointer) and a minimal SDL2 program (the knob's window with the same

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Prints the frame benchmarks of one run of knob_bench (its JSON output) as
 tables: the median time of a frame per benchmark beside DoIt_Fast, the ratios
 that the renderer's speed is judged by, and the sweep of picture sizes in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # knob_embed_resources(<target> <NAME> <TYPE> <file> [STRIP_BMP_FILE_HEADER] ...)
 #
 # Embeds the program's resources in an object library, so that every

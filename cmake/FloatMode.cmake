@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The floating-point arithmetic the program needs (toolkit/FloatMode.h):
 # doubles rounded to double at every operation. On 32-bit x86, where GCC's
 # default for Debian's i386 and for i686-w64-mingw32 is the x87 unit with

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the toolchain files of Linux on another processor share
 # (cmake/<triplet>.cmake): Debian's cross compiler <triplet>-g++ with the
 # target's C and C++ libraries in /usr/<triplet>, and the tests run under

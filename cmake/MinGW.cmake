@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the MinGW-w64 toolchain files share (cmake/mingw-w64.cmake for 64-bit
 # Windows, cmake/mingw-w64-i686.cmake for 32-bit): Debian's cross compiler of
 # the POSIX thread model, so that the C++ library has std::thread and

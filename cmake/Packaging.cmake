@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installing the program (cmake --install) and its packages (CPack, through
 # scripts/package).
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The warnings of GCC and Clang that the program is clean of, errors where
 # KNOB_WERROR is on (every preset turns it on; a build by hand leaves it off,
 # so that a newer compiler's new warnings stop nobody's build).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Script mode: writes the resource table that knob_embed_resources asked for.
 string(REPLACE "^" ";" entries "${ENTRIES}")
 set(body "// Generated from the files in resources/; do not edit.\n#include \"toolkit/Resources.h\"\n\nnamespace {\n")

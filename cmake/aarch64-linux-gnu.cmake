@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu;
 # the tests run under qemu-aarch64 (cmake/LinuxCross.cmake).
 set(CMAKE_SYSTEM_PROCESSOR aarch64)

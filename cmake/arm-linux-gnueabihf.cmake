@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling for 32-bit ARM Linux (armhf: ARMv7, hard float) with Debian's
 # g++-arm-linux-gnueabihf; the tests run under qemu-arm (cmake/LinuxCross.cmake).
 set(CMAKE_SYSTEM_PROCESSOR armv7l)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling for 32-bit x86 Linux (i686) with Debian's g++-i686-linux-gnu;
 # the tests run under qemu-i386 (cmake/LinuxCross.cmake).
 set(CMAKE_SYSTEM_PROCESSOR i686)

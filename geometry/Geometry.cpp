@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the pointer is relative to the knob: inside the circle or not, and
 // its clockwise angle from 12 o'clock.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine list and the choice of the engine that renders DoIt's frames.
 #include "render/Engines.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which engine renders the pixels of a frame. Every engine gives the same
 // frame, byte for byte: Reference is the plain loop that the others are
 // tested against; Scalar is the fast renderer in portable C++; the vector

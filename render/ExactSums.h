@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer's extended-precision steps, reproduced exactly with doubles.
 //
 // The plain renderer forms products and sums of doubles with a 64-bit

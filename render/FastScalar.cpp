@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast renderer in portable C++: diagonals, 2 x 2 blocks and the
 // bordered picture of Plan.h, every sample decided exactly in double
 // arithmetic (ExactSums.h). It runs wherever the vector engines cannot, and

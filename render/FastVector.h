@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast renderer on vectors of any width: one source for the engines of
 // 128-bit vectors (render/FastVector128.cpp: SSE2, NEON) and of 256-bit AVX2
 // vectors (render/FastVector256.cpp). A group of pairs (d, t), t to t + N - 1

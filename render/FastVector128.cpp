@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast renderer on 128-bit vectors: SSE2, which every x86-64 processor
 // has, or NEON on 64-bit ARM. Eight pairs a group; the counting is
 // render/FastVector.h's, the weighted sums of the 2 x 2 blocks this file's,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast renderer on the 256-bit vectors of AVX2, for x86-64 processors
 // that have it. Sixteen pairs a group; the counting is render/FastVector.h's,
 // the weighted sums of the 2 x 2 blocks this file's, eight pairs at a time:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The angle's part of a job (the sine and cosine and the sample grid), and
 // the size of the frame a job writes.
 #include "render/Job.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engines' interface: what DoIt hands to the engine that renders a frame.
 // A job holds the angle (its sine and cosine and the sample grid), the
 // picture to read and the frame to write; an engine is a pure function of its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The prepared picture: the bordered picture, stacked, and the reach of each
 // frame row.
 #include "render/Picture.h"

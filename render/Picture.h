@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture as the fast engines read it, prepared once by the set-up
 // (Vorbereitung) and read, never written, by every frame after: the picture
 // in a border of fill colour, stacked so that a 2 x 2 block of pixels is 16

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every fast engine reads of a frame: its plan, made from the job at
 // the start of the frame, the spans of pairs that may read the picture, and
 // the exact classification of one pair (the portable engine's for every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One frame: the picture turned by Rad about its centre pixel, by inverse
 // mapping with 3 x 3 supersampling and four-fold mirror symmetry. DoIt sets
 // the angle of the job that Vorbereitung prepared (the sine and cosine and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain renderer: the supersampled quadrant rotation written out step by
 // step, nine samples a pixel, each truncated from its extended-precision sum.
 // It is the reference that the fast engines are tested against, pixel for

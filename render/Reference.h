@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain renderer's pixel loop, for any arithmetic with a 64-bit
 // significand: the program's own Extended (render/Reference.cpp), and in the
 // tests on x86-64 the processor's 80-bit format, an independent check of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row loop of the fast engines: one place for the order in which a frame
 // is written, which pairs (d, t) may read the picture and which are plain
 // fill colour. It holds templates only, instantiated with each engine's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer's state, prepared once by Rotate: both images at 32 bits a
 // pixel, the offset at which a frame is drawn, and the job and prepared
 // picture of every frame (their sizes, centre pixels, row addresses and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tied samples of frames at and near a quarter turn (render/Ties.h).
 #include "render/Ties.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tied samples of frames at and near a quarter turn: one way to decide
 // them, for the vector engines, with the whole frame on the fast path.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_pictures <directory>: draws the knob picture (knopf.bmp) and the
 // program's icon (mainicon.ico) into the directory.
 // make_pictures --icons <directory>: draws the icon as PNG pictures with an

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by scripts/run and scripts/test: progress lines and Debian packages.
 
 say() { printf '==> %s\n' "$*"; }
@@ -7,7 +8,7 @@ fail() {
 }
 # The comment at the top of the script $1, without its '#' marks: what the
 # script's --help prints.
-script_help() { sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$1"; }
+script_help() { sed -n '2,/^[^#]/{/^# SPDX-License-Identifier:/d;/^#/s/^# \{0,1\}//p}' "$1"; }
 
 # Installs whichever of the given Debian packages are not installed yet,
 # through sudo when not root.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Shows the knob window on a virtual X display and saves a picture of it, for
 # a machine without a display of its own.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arc tangent of two arguments (see Trig.h), correctly rounded to a
 // 64-bit significand by the same strategy as the sine and cosine
 // (toolkit/SinCos.cpp): an evaluation at 128 bits with a proven error bound,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of Extended (toolkit/Extended.h) off the renderer's path: the
 // general rounding, products, quotients, square roots, comparisons, and the
 // conversions of values that are not normal doubles. Each operation forms

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extended: a binary floating-point number with a 64-bit significand, in
 // software, so that every compiler and processor carries the program's
 // intermediate results with the same bits.

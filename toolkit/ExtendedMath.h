@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's rounding rules, written once.
 //
 // Every intermediate result is carried with a 64-bit significand (Extended,

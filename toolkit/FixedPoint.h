@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed-point arithmetic in 64-bit limbs: the numbers under the sine, cosine
 // and arc tangent (toolkit/SinCos.cpp, toolkit/ArcTan.cpp).
 //

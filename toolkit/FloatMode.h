@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floating-point arithmetic the program's exactness rests on, checked
 // where the arithmetic is compiled: every double operation rounded to double,
 // once, in the order the code gives. The extended-precision steps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/Forms.h"
 
 #include "toolkit/Resources.h"

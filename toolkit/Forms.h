@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object, the form built from its stored layout and the
 // paint box: the window side of the toolkit. Which window system runs stays
 // behind toolkit/platform/.

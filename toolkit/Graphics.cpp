@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/Graphics.h"
 
 #include "toolkit/SysUtils.h"

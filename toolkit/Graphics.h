@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmaps and drawing surfaces: 32-bit pixel storage with row access, pixel
 // reads, the brush, surface flood fill and opaque, clipped drawing.
 #pragma once

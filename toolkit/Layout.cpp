@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored window layout: a small text format, one statement a line.
 //
 //   object Form1: TForm1          a component and its class

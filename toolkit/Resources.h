@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resources that the executable carries: on Windows its resource
 // section, elsewhere a table that the build embeds (see
 // cmake/EmbedResources.cmake). Names are matched without regard to case.

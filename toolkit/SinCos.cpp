@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Correctly rounded sine and cosine (see Trig.h), by Ziv's strategy: the
 // function is evaluated together with a proven bound on the evaluation's
 // error; if no rounding boundary (a midpoint between two adjacent doubles)

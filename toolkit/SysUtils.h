@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The toolkit's exceptions. An exception that escapes an event handler ends
 // that handler only: the message dispatch hands it to
 // TApplication::HandleException, and the program goes on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's sine, cosine and arc tangent, each correctly rounded: the
 // same bits on every platform and compiler, since the evaluation is integer
 // arithmetic throughout (toolkit/SinCos.cpp, toolkit/ArcTan.cpp on the

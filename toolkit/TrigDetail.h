@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inside of Sin and Cos, for their tests: one evaluation at a chosen
 // precision together with the verdict whether its error bound settles the
 // rounding, and the constants the evaluations are built on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The toolkit's basic vocabulary: colours, points, rectangles, mouse buttons,
 // shift states and the event types that the stored layout binds by name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unsigned 128-bit products and quotients from 64-bit halves, in portable
 // C++: the exact arithmetic under Extended (toolkit/Extended.cpp) and the
 // fixed-point numbers of the sine, cosine and arc tangent

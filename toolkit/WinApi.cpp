@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The toolkit's own system bitmaps and bitmap resources, standing in for the
 // window system's where it has none: 32-bit pixel storage with rows stored
 // bottom-up, exactly 4 x width bytes each.

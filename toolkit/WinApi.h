@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few Win32 entry points that the program calls itself. On Windows they
 // are the system's own; elsewhere the toolkit provides them, with the
 // behaviour the program relies on and nothing more.

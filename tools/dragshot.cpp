@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dragshot <out.gif>
 //
 // Writes an animated GIF of a drag: the whole program runs on the headless

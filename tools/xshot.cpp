@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xshot <window name> <out.png> [timeout seconds]
 //
 // Waits on the current DISPLAY for the top-level window of that name, until

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The knob turned by cairo: the frame is painted with the window colour, then
 // with the picture as the source pattern under a turned user space, filter
 // CAIRO_FILTER_GOOD; outside the picture the pattern is transparent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/peers/Knob.h"
 
 #include "app/Unit1.h"

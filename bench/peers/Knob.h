@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The knob picture as the program prepares it, for the benchmarks that turn
 // it with other graphics libraries, and a check of what such a library makes
 // of it against the program's own frame.

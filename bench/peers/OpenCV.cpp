@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The knob turned by OpenCV: warpAffine with bilinear sampling writes every
 // pixel of the frame, taking the window colour outside the picture. One
 // thread, as the program renders on one.

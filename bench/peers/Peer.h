@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every benchmark of another library shares: the next of the 1,000
 // angles, and the check that skips a benchmark whose frame is wrong.
 #pragma once

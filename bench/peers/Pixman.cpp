@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The knob turned by pixman: the frame is filled with the window colour, then
 // the picture is composited over it through the inverse turn, sampled
 // bilinearly; outside the picture the source is transparent.

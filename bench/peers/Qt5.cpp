@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The knob turned by Qt 5: QPainter draws the picture with a turning
 // transform into a QImage of the frame's size, after filling it with the
 // window colour. No display is needed: QPainter paints on a QImage without an

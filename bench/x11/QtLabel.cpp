@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A minimal Qt 5 program for the X11 benchmarks: one window "Form1" with a
 // QLabel that shows the knob picture and follows the pointer while a mouse
 // button is held. The window's background is pure blue, a colour that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A minimal SDL2 program for the X11 benchmarks: opens the knob's window
 // (the same title and client size, centred) and blits one picture into it
 // through the window surface, as the knob's first frame reaches the screen.

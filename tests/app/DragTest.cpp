@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning the knob by dragging, through the program's real event path on the
 // headless platform: presses, moves and releases as injected mouse input.
 #include "app/Unit1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A million random mouse events through the window's dispatch, as the real
 // window feeds it: every button, positions at the knob's centre, on its
 // circle, across the window, far outside it and at the edges of the 16-bit

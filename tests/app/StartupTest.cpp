@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up to the first frame, repaints and shut-down, through the real
 // program entry on the headless platform.
 #include "app/Unit1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/e2e/Drive.h"
 
 #include "tests/support/Images.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Driving a program's real window on a private X display through the real
 // pointer, step by step alongside the headless program.
 #pragma once

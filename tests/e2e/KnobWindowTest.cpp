@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program on a private X display: its window as a window manager
 // and the user see it, and its pixels after real pointer input, compared
 // pixel for pixel with the same program run on the headless platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixture of the tests that drive a real program's window: a private X
 // server (Xvfb) of its own, the program started on it, and its window
 // "Form1" shown and painted. The knob program, knob.exe under Wine and the

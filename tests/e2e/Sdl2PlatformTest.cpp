@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL2 platform in this process on a private X display: what a window
 // reports to its sink for real pointer input (capture, buttons, shift
 // states, double clicks), what Present puts on the screen, and how paints

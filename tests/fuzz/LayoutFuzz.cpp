@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout reader on any text: it either builds the form or raises
 // EReadError, and with no fault of its own (the sanitizers watch).
 #include "app/Unit1.h"

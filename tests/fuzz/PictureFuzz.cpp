@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bitmap reader on any bytes as the knob picture, and on what it reads,
 // the key-colour replacement that FormCreate makes: the corner pixel's
 // colour read back, the brush set, the four corner flood fills.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole start-up on the headless platform with a fuzzed window layout
 // and a fuzzed knob picture: the program's main block to the first frame,
 // the window closed, the forms destroyed. It either runs or stops with an

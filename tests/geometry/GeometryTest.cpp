@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pointer geometry for the stored picture: Radius 56, CenterPoint (56, 56).
 #include "app/Unit1.h"
 #include "tests/support/Window.h"

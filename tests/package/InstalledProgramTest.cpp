@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program as a package installed it, on a private X display: the
 // installed program (KNOB_INSTALLED_PROGRAM) shows the headless program's
 // first frame, carries the installed desktop icon (KNOB_INSTALLED_ICON, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renderer tests run once for each engine of this build behind DoIt. An
 // engine that this processor cannot run is skipped, with the reason; every
 // test leaves the default engine selected again.

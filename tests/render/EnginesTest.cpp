@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast engines against the plain renderer, byte for byte: the knob, a
 // picture of random pixels and pictures of other sizes, each with a fill
 // colour unlike the picture's background, at the angles where the extended

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast renderer's double arithmetic against the extended sums it stands
 // in for: a pixel's base position (a sum rounded to 64 bits, then to double)
 // and the side of a boundary on which a sample falls (the extended sum

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One frame of the supersampled quadrant rotation, exactly, with each engine
 // behind DoIt.
 #include "tests/render/Engines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer's one-time set-up: sizes, centre pixels, offsets, strides
 // and the fill colour, for the knob and for other picture sizes.
 #include "render/Engines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decisions of the tied samples at and near quarter turns, one by one,
 // against the program's software extended type: where a sample's truncated
 // extended sum lies beyond its boundary, for a base position rounded twice

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the committed knob picture and icon: their file layout, the shape of
 // the disc and its key-coloured corners, the look of the brass, and that the
 // generator still draws exactly these bytes; and the desktop's icons that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bursts of mouse input that are all waiting in the queue at once, as when
 // the pointer moves faster than the program draws, and what of each burst a
 // program that merges moves as Windows does hands to its handlers. The same

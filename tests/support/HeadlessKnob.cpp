@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/HeadlessKnob.h"
 
 #include "app/Program.h"

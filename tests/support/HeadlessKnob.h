@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program on the headless platform, for tests: start it, act as
 // the user, look at its screen and state.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A picture held in tests and tools: Width x Height 32-bit pixels, top row
 // first; 0x00RRGGBB for screens and bitmaps, 0xAARRGGBB for icons.
 #pragma once

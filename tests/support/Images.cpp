@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/Images.h"
 
 #include "tests/support/Png.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures in tests: copies of bitmaps and screens, bitmap resources made
 // from them, and exact comparison that names the first differing pixel and
 // leaves both pictures behind as PNG.

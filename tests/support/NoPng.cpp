@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds without zlib write no pictures: a mismatch is still reported, with
 // its first differing pixel, but leaves no PNG behind.
 #include "tests/support/Png.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A PNG writer for RGB and RGBA pictures: one IHDR, one IDAT holding every
 // row with filter type 0 ("none"), deflated by zlib, and the IEND chunk. And
 // a reader for 8-bit RGB and RGBA files with any of the five row filters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures for a person to look at, and for the desktop: a window's or the
 // headless screen's pixels written as a PNG file, and PNG files read back.
 #pragma once

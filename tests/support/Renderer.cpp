@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/Renderer.h"
 
 #include "render/Engines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer on its own: a picture turned into SourceImage, a TargetImage,
 // and the window's methods called directly, on the headless platform.
 #pragma once

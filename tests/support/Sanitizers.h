@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the tests are built with AddressSanitizer, which holds freed
 // memory back and reserves its own address space up front.
 #pragma once

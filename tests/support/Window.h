@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests know of the program's window, once: the client area of
 // "Form1" as its stored layout sizes it, where PaintBox1 lies in it, and the
 // screen the tests show it on; and how closely an angle given to six

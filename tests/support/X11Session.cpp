@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Xvfb, child processes and the X11 connection of the end-to-end tests.
 #include "tests/support/X11Session.h"
 

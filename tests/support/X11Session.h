@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X11 side of the end-to-end tests and of the screenshot tool: a private
 // Xvfb server, programs started on it, and a connection that finds a
 // program's top-level window, reads its properties and pixels and moves the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor's own 80-bit extended format (long double on x86-64, with
 // GCC, Clang and MinGW-w64), where it exists: the independent check of
 // Extended's arithmetic, and in the renderer's tests the faster arithmetic

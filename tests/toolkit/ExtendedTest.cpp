@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extended against the processor's own 80-bit format (x86-64, where long
 // double is that format), bit for bit: every operation on a table of operand
 // kinds, two million cases each (a hundredth in Debug builds). Besides

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form and its paint box on the headless platform: mouse dispatch with
 // capture, repaints, drawing outside a repaint, showing the window.
 #include "toolkit/Forms.h"

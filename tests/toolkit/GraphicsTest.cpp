@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmaps, canvases and the bitmap resource: the behaviour the program's
 // picture preparation and renderer rely on.
 #include "toolkit/Graphics.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored window layout: what the program's layout sets, and the clear
 // errors for anything the toolkit or the form class does not know.
 #include "app/Unit1.h"

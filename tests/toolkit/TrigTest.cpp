@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sin and Cos against MPFR's correctly rounded sine and cosine, bit for bit:
 // at the edges of every binade, next to the multiples of pi/2 (tiny results,
 // the hardest reductions), at seeded random arguments of every size, and at

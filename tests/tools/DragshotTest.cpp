@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dragshot's animation, read back with giflib: the whole window, looping,
 // each frame (the changed rectangle laid over the frame before) the headless
 // program's frame of the drag in the animation's palette, and back at the

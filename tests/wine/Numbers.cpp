@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // knob_numbers: every number of the program that decides a pixel, one per
 // line, for comparing the builds (GCC, Clang, MinGW-w64 under Wine, other
 // processors under an emulator): sines and cosines, the pointer geometry at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Brings a window of its own to the front, as another program does when it
 // takes the focus, and waits until the window titled "Form1" has let the
 // mouse capture go. Exits with 0 then; 1 when there is no such window, 2 when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The win32 platform in the test's own process, under Wine on a virtual
 // display: the frame it gives a window, where the window stands, and what
 // becomes of the window messages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/wine/Wine.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting Windows programs under Wine from the native tests and benchmarks.
 #pragma once
 

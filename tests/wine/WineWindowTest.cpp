@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows program, knob.exe, run for real under Wine on a private X
 // display: its window, and its pixels before and after a drag with the real
 // pointer, compared pixel for pixel with the headless program given Wine's

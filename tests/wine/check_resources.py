@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """check_resources.py <knob.exe> <resources folder> <version> <processor>
 
 Reads knob.exe with a PE reader of its own (pefile) and fails unless it is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one seam between the toolkit and a window system. Everything else of
 // the toolkit (bitmaps, drawing, composing a repaint, mouse dispatch and
 // capture of controls) is shared by every platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The native platform of executables that have no window system: the
 // headless one.
 #include "toolkit/platform/headless/HeadlessPlatform.h"

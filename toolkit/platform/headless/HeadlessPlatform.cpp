@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/platform/headless/HeadlessPlatform.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No window system at all: an in-memory screen of each window's client
 // area, and mouse input injected by the caller that goes through the same
 // dispatch, capture included, as a real window's. The tests run on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux desktop window on SDL2: one SDL window per form, its window
 // surface as the screen of the client area, and SDL's events turned into the
 // toolkit's paint, mouse and close calls, mouse moves that queue up merged

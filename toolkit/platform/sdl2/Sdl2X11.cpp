@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Xlib beneath SDL, on the display that SDL opened (SDL_GetWindowWMInfo).
 // SDL loads the system's libX11 itself; the program links the same library,
 // so that the handlers set here are those that SDL's connections use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the sdl2 platform does beneath SDL when SDL runs on X11, where SDL 2
 // leaves a fault that the program would show: the end of the connection to
 // the X server, an X error that SDL's own window destruction races with, a

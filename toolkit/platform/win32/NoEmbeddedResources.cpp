@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // knob.exe carries its resources in its resource section, where the win32
 // platform finds them; it embeds no second copy.
 #include "toolkit/Resources.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System bitmaps on Windows: every bitmap the toolkit stores is a 32-bit DIB
 // section, bottom-up with rows of exactly 4 x width bytes, whose pixels the
 // toolkit reads and writes in place. A bitmap that Windows made (the device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows window, on USER32 and GDI only: one top-level window per form
 // with a fixed frame, its own device context, and the window messages turned
 // into the toolkit's paint, mouse and close calls.

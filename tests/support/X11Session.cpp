@@ -626,33 +626,30 @@ void X11Session::ReleaseButton(int Button) {
              [&] { XTestFakeButtonEvent(F->Dpy, static_cast<unsigned>(Button), False, CurrentTime); });
 }
 
+// A ClientMessage of 32-bit data about the window About.
+static XEvent ClientMessageAbout(::Window About, Atom Type, long First, long Second) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = About;
+  event.xclient.message_type = Type;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = First;
+  event.xclient.data.l[1] = Second;
+  return event;
+}
+
 void X11Session::RequestClose(WindowId Window) {
-  const Atom protocols = F->Intern("WM_PROTOCOLS");
-  const Atom deleteWindow = F->Intern("WM_DELETE_WINDOW");
-  F->Checked("Cannot ask the window to close", [&] {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = Window;
-    event.xclient.message_type = protocols;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(deleteWindow);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(F->Dpy, Window, False, NoEventMask, &event);
-  });
+  XEvent event = ClientMessageAbout(Window, F->Intern("WM_PROTOCOLS"), static_cast<long>(F->Intern("WM_DELETE_WINDOW")),
+                                    CurrentTime);
+  F->Checked("Cannot ask the window to close", [&] { XSendEvent(F->Dpy, Window, False, NoEventMask, &event); });
 }
 
 void X11Session::RequestCloseFromWindowManager(WindowId Window) {
-  const Atom close = F->Intern("_NET_CLOSE_WINDOW");
-  F->Checked("Cannot ask the window manager to close the window", [&] {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = Window;
-    event.xclient.message_type = close;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2; // from a pager or another tool, not the program itself
-    XSendEvent(F->Dpy, F->Root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
-  });
+  // The second number says the request comes from a pager or another tool,
+  // not the program itself.
+  XEvent event = ClientMessageAbout(Window, F->Intern("_NET_CLOSE_WINDOW"), CurrentTime, 2);
+  F->Checked("Cannot ask the window manager to close the window",
+             [&] { XSendEvent(F->Dpy, F->Root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event); });
 }
 
 void X11Session::WaitForWindowManager(std::chrono::milliseconds Timeout) {

@@ -53,13 +53,14 @@ template <class Engine> void DriveRows(const TRenderJob& J, const TPicture& Pict
       std::uint32_t* above = RowOf(J.TargetRow0, J.TargetStride, H - d);
       const double dc = ExtendedProduct(d, J.C), ds = ExtendedProduct(d, J.S);
       const int reach = std::min(t1, Picture.Reach[static_cast<std::size_t>(d)]);
+      const bool exactSums = !(FitsIn64Bits(c1, cH, std::fabs(ds)) && FitsIn64Bits(s1, sH, std::fabs(dc)));
       TRowSpan spans[2];
       for (int diagonal = 0; diagonal < 2; ++diagonal) {
         TRowSpan& r = spans[diagonal];
         r.D = d;
         r.DC = dc;
         r.DS = ds;
-        r.ExactSums = !(FitsIn64Bits(c1, cH, std::fabs(ds)) && FitsIn64Bits(s1, sH, std::fabs(dc)));
+        r.ExactSums = exactSums;
         r.First = diagonal == 0;
         r.Near = r.First || d != 0 ? below : nullptr;
         r.NearRising = r.First;

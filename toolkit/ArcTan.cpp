@@ -248,7 +248,7 @@ Extended ArcTan2(Extended y, Extended x) {
 namespace trig {
 
 TExtendedResult ArcTan2At(TPrecision precision, Extended y, Extended x) {
-  return precision == TPrecision::Bits256 ? ArcTan2Evaluated<4>(y, x) : ArcTan2Evaluated<2>(y, x);
+  return precision == TPrecision::Bits256 ? ArcTan2Evaluated<MaxLimbs>(y, x) : ArcTan2Evaluated<2>(y, x);
 }
 
 std::span<const std::uint64_t> ArcTanOfSixteenthWords(int k) { return ArcTanOfSixteenths[static_cast<std::size_t>(k)]; }

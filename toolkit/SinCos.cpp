@@ -26,10 +26,10 @@
 //  3. Rounding (RoundToDouble): the value's leading 53 bits, rounded by the
 //     bits below them, if those lie farther from one half than the bound.
 //
-// Sin and Cos evaluate at 64 bits (N = 1), where the rounding stays open at
-// 128 bits (N = 2), and where it is still open at 256 bits (N = 4). The
-// 256-bit evaluation is final. Its relative
-// error stays below 2^-200 for every double: the evaluation contributes
+// Sin and Cos evaluate at 64 bits (N = 1); where that leaves the rounding
+// open, at 128 bits (N = 2); and where that still leaves it open, at 256
+// bits (N = 4, MaxLimbs), which is final. Its relative error stays below
+// 2^-200 for every double: the evaluation contributes
 // less than 2^-250, and the reduction's error, relative to r, grows as |r|
 // shrinks but reaches only 2^-203 at |r| = 2^-61. No double lies closer to
 // a multiple of pi/2 than that: the closest, 6381956970095103 * 2^797,
@@ -378,7 +378,7 @@ TResult At(TFunction function, TPrecision precision, double x) {
   case TPrecision::Bits128:
     return Evaluate<2>(function, x);
   case TPrecision::Bits256:
-    return Evaluate<4>(function, x);
+    return Evaluate<MaxLimbs>(function, x);
   }
   return {std::numeric_limits<double>::quiet_NaN(), false};
 }

@@ -14,10 +14,10 @@ namespace tk {
 // doubles).
 //
 // Every finite double is a valid argument, from subnormals to the largest;
-// sin(-0) is -0. Infinities and NaN give NaN. A call takes about 100 ns;
-// where a result lies too close to a midpoint between two doubles for the
-// first evaluation to tell, a second one at twice the precision takes about
-// a microsecond.
+// sin(-0) is -0. Infinities and NaN give NaN. The first evaluation, at 64
+// bits, settles about 31 arguments in 32; the others take a second one at
+// 128 bits, about four times as long, and the rare ones that this leaves
+// open a third at 256 bits (toolkit/SinCos.cpp).
 double Sin(double x);
 double Cos(double x);
 

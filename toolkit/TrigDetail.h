@@ -3,10 +3,10 @@
 // precision together with the verdict whether its error bound settles the
 // rounding, and the constants the evaluations are built on.
 //
-// Sin and Cos evaluate at 128 bits and, where that leaves the rounding
-// open, again at 256 bits, whose verdict is final. The 64-bit evaluation
-// is the same code at a precision where open roundings are common (about
-// one argument in 40), so that tests can see the verdicts at work.
+// Sin and Cos evaluate at 64 bits, which settles the rounding for about 31
+// arguments in 32; where it stays open, at 128 bits; and where it is still
+// open, at 256 bits, whose verdict is final. ArcTan2 evaluates at 128 bits
+// and, where that leaves the rounding open, at 256 bits.
 #pragma once
 
 #include "toolkit/Extended.h"

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -41,10 +42,14 @@ public:
   void MouseMove(TShiftState S, int X, int Y) override { Record("Move", mbLeft, S, X, Y); }
   void MouseUp(TMouseButton B, TShiftState S, int X, int Y) override { Record("Up", B, S, X, Y); }
   void CaptureLost() override { Events.push_back({"Lost"}); }
-  void CloseRequested() override { Events.push_back({"Close"}); }
+  void CloseRequested() override {
+    Events.push_back({"Close"});
+    if (OnClose) OnClose();
+  }
 
   std::vector<Event> Events;
   bool ThrowOnMove = false;
+  std::function<void()> OnClose;
 
 private:
   void Record(const char* What, TMouseButton B, TShiftState S, int X, int Y) {
@@ -243,6 +248,29 @@ TEST_F(Win32Platform, PaintsWhenAskedAndHandsCloseRequestsOn) {
   System->ProcessPending();
   EXPECT_EQ(Sink.Events, (std::vector<Event>{{"Close"}}));
   EXPECT_TRUE(IsWindow(Hwnd)) << "the toolkit destroys the window, not the close request";
+}
+
+// A quit message, which nothing of the program posts, asks the windows to
+// close; one whose close destroys every window, itself included, is the only
+// one asked, and nothing touches the windows it destroyed.
+TEST_F(Win32Platform, AQuitMessageAsksOnlyTheWindowsThatStillExist) {
+  Recorder second;
+  platform::WindowParams p;
+  p.Caption = "Second";
+  p.ClientWidth = 40;
+  p.ClientHeight = 30;
+  std::unique_ptr<platform::Window> other = System->NewWindow(p, second);
+  const auto closeAll = [&] {
+    Window.reset();
+    other.reset();
+  };
+  Sink.OnClose = closeAll;
+  second.OnClose = closeAll;
+  PostQuitMessage(0);
+  System->ProcessPending();
+  EXPECT_EQ(Sink.Events.size() + second.Events.size(), 1u);
+  EXPECT_FALSE(Window);
+  EXPECT_FALSE(other);
 }
 
 // An exception from the toolkit's side never unwinds through the system's

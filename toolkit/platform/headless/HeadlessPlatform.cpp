@@ -5,10 +5,6 @@
 #include <cctype>
 #include <stdexcept>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace tk::platform {
 
 namespace {
@@ -60,14 +56,7 @@ public:
     for (int y = r.Top; y < r.Bottom; ++y) {
       const std::uint32_t* from = Client.Row(y) + r.Left;
       std::uint32_t* to = State.Screen.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + r.Left;
-      int x = 0;
-#ifdef __SSE2__
-      const __m128i colour = _mm_set1_epi32(0xFFFFFF);
-      for (; x + 4 <= r.Width(); x += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
-                         _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)), colour));
-#endif
-      for (; x < r.Width(); ++x) to[x] = from[x] & 0xFFFFFFu;
+      for (int x = 0; x < r.Width(); ++x) to[x] = from[x] & 0xFFFFFFu;
     }
     ++State.Presents;
     State.LastPresent = Rect;

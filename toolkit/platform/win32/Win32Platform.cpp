@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tk::platform {
 namespace {
@@ -111,8 +112,11 @@ public:
 private:
   void Dispatch(const MSG& Msg) {
     if (Msg.message == WM_QUIT) {
-      // Nobody here posts one; if someone does, the windows close.
-      for (Win32Window* w : FWindows) w->Message(WM_CLOSE, 0, 0);
+      // Nobody here posts one; if someone does, the windows close. Closing
+      // one may destroy others: each is asked only while it still exists.
+      const std::vector<Win32Window*> windows(FWindows.begin(), FWindows.end());
+      for (Win32Window* w : windows)
+        if (FWindows.contains(w)) w->Message(WM_CLOSE, 0, 0);
     } else {
       TranslateMessage(&Msg);
       DispatchMessageW(&Msg);

@@ -99,9 +99,10 @@ CROSS_PACKAGES=(g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-arm-linux-gnueabih
 WINDOWS_I686_PACKAGES=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine32:i386)
 # What making the packages needs beyond the builds (scripts/package):
 # dpkg-shlibdeps and file for the .deb's dependencies, rpmbuild (rpm) for the
-# RPM, debhelper for the Debian source package's build, makensis for the
-# installer, unzip to check the zip.
-PACKAGE_PACKAGES=(dpkg-dev file rpm debhelper nsis unzip)
+# RPM, debhelper and build-essential (which every Debian build assumes) for
+# the Debian source package's build, makensis for the installer, unzip to
+# check the zip.
+PACKAGE_PACKAGES=(dpkg-dev file rpm debhelper build-essential nsis unzip)
 # What checking the packages needs (tests/package): their linters.
 PACKAGE_TEST_PACKAGES=(lintian rpmlint desktop-file-utils appstream)
 # The libraries the renderer is compared with in scripts/bench.

@@ -12,6 +12,11 @@
 # Each part left out is named in one line of the configuration's output,
 # with the reason. The presets set each option ON or OFF.
 #
+# BUILD_TESTING, CTest's convention that distribution build tools follow,
+# is honoured beside KNOB_TESTS: ON by default, and OFF leaves the tests out
+# as KNOB_TESTS=OFF does (KNOB_TESTS=ON with it is a contradiction, and
+# stops the configuration).
+#
 # Sets knob_tests, knob_bench, knob_xshot and knob_dragshot to ON or OFF.
 
 set(KNOB_TESTS AUTO CACHE STRING
@@ -99,7 +104,20 @@ knob_need(benchmark_FOUND "Google Benchmark (Debian: libbenchmark-dev)" bench)
 knob_need(X11_Xtst_FOUND "the XTest library (Debian: libxtst-dev)" xshot)
 knob_need(ZLIB_FOUND "zlib (Debian: zlib1g-dev)" xshot)
 
-knob_part(knob_tests KNOB_TESTS "the tests" ${knob_tests_need})
+if(PROJECT_IS_TOP_LEVEL)
+  option(BUILD_TESTING "Build the tests (CTest's convention): OFF leaves them out, as KNOB_TESTS=OFF does" ON)
+endif()
+string(TOUPPER "${KNOB_TESTS}" knob_value)
+if(DEFINED BUILD_TESTING AND NOT BUILD_TESTING AND knob_value MATCHES "^(AUTO|ON|YES|TRUE|Y|1)$")
+  if(NOT knob_value STREQUAL "AUTO")
+    message(FATAL_ERROR "KNOB_TESTS is ON, but BUILD_TESTING is OFF: configure with one of the two, "
+                        "-DBUILD_TESTING=ON or -DKNOB_TESTS=OFF")
+  endif()
+  message(STATUS "Left out: the tests: BUILD_TESTING is OFF")
+  set(knob_tests OFF)
+else()
+  knob_part(knob_tests KNOB_TESTS "the tests" ${knob_tests_need})
+endif()
 knob_part(knob_bench KNOB_BENCH "the benchmarks" ${knob_bench_need})
 # knob_tool(<name> <where it cannot be built, or "">): one tool of KNOB_TOOLS.
 function(knob_tool name not_here)

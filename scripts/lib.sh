@@ -53,17 +53,35 @@ need_i386_architecture() {
   "${sudo[@]}" dpkg --add-architecture i386 || fail "could not add the i386 architecture (dpkg --add-architecture i386)"
 }
 
-# What building the program needs (Xlib, which the Linux program uses beneath
-# SDL2; zlib for the icons that the generator of the pictures draws).
-BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libsdl2-dev libx11-dev zlib1g-dev)
+# The build dependencies that debian/control names (Build-Depends), one
+# package a line: "debian_build_depends program" those of the program,
+# "debian_build_depends tests" those that the tests need beyond them (the
+# ones of the build profile nocheck). debhelper-compat is left out: it
+# stands for debhelper, which only the Debian package's build needs.
+debian_build_depends() {
+  local control
+  control=$(dirname "${BASH_SOURCE[0]}")/../debian/control
+  [ -f "$control" ] || fail "no $control"
+  awk '/^[^ \t#]/ { on = /^Build-Depends:/; sub(/^Build-Depends:/, "") } on && !/^#/ { print }' "$control" |
+    tr ',' '\n' | sed -E 's/^[[:space:]]+//; s/[[:space:]]+$//' | grep -v -e '^$' -e '^debhelper-compat' |
+    if [ "$1" = tests ]; then grep '<!nocheck>'; else grep -v '<!nocheck>'; fi | sed 's/[ (<\[].*//'
+}
+
+# What building the program needs: the compiler and Ninja (the presets'
+# build tool) beside the build dependencies of debian/control (CMake, SDL2,
+# Xlib, which the Linux program uses beneath SDL2).
+mapfile -t BUILD_PACKAGES < <(debian_build_depends program)
+BUILD_PACKAGES=(ninja-build g++ libc6-dev "${BUILD_PACKAGES[@]}")
 # What showing it on a virtual display needs.
 XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)
-# What the tests need beyond building: the unit tests, the benchmarks that
-# are built with them, the sanitizer build, the high-precision reference
-# for the sine and cosine, giflib for the animation of a drag (dragshot), and
-# the window manager that the end-to-end tests close the program through.
-TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
-  xdotool libmpfr-dev libgif-dev openbox)
+# What the tests need beyond building: the build dependencies of
+# debian/control's tests (Google Test, the high-precision reference MPFR for
+# the sine and cosine, XTest, zlib); the benchmarks that are built with them,
+# the sanitizer build, giflib for the animation of a drag (dragshot), and the
+# window manager that the end-to-end tests close the program through.
+mapfile -t TEST_PACKAGES < <(debian_build_depends tests)
+TEST_PACKAGES+=(libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format xdotool libgif-dev
+  openbox)
 # What the fuzz targets need: Clang and its libFuzzer runtime.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What the Windows build needs: the MinGW-w64 cross compiler and resource
@@ -80,11 +98,13 @@ CROSS_PACKAGES=(g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-arm-linux-gnueabih
 # of Debian's i386 architecture (need_i386_architecture first).
 WINDOWS_I686_PACKAGES=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine32:i386)
 # What making the packages needs beyond the builds (scripts/package):
-# dpkg-shlibdeps and file for the .deb's dependencies, makensis for the
-# installer, unzip to check the zip.
-PACKAGE_PACKAGES=(dpkg-dev file nsis unzip)
+# dpkg-shlibdeps and file for the .deb's dependencies, rpmbuild (rpm) for the
+# RPM, debhelper and build-essential (which every Debian build assumes) for
+# the Debian source package's build, makensis for the installer, unzip to
+# check the zip.
+PACKAGE_PACKAGES=(dpkg-dev file rpm debhelper build-essential nsis unzip)
 # What checking the packages needs (tests/package): their linters.
-PACKAGE_TEST_PACKAGES=(lintian desktop-file-utils appstream)
+PACKAGE_TEST_PACKAGES=(lintian rpmlint desktop-file-utils appstream)
 # The libraries the renderer is compared with in scripts/bench.
 BENCH_PACKAGES=(qtbase5-dev libpixman-1-dev libcairo2-dev libopencv-dev python3)
 # What scripts/bench-x11 needs beyond the tests: Qt 5 Widgets for its peer

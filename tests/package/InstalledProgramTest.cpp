@@ -6,6 +6,7 @@
 // closes cleanly. tests/package/run starts it once the package is installed.
 #include "tests/e2e/Drive.h"
 #include "tests/e2e/ProgramWindow.h"
+#include "tests/support/Environment.h"
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
 #include "tests/support/Png.h"
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,20 +29,15 @@ using namespace std::chrono_literals;
 constexpr auto StartTimeout = 60s;
 constexpr auto ShowTimeout = 30s;
 
-std::string Setting(const char* Name) {
-  const char* value = std::getenv(Name);
-  return value ? value : "";
-}
-
 Image Headless(const std::vector<Input>& Inputs) { return {ClientWidth, ClientHeight, HeadlessScreenAfter(Inputs)}; }
 
 class InstalledProgram : public ProgramWindowTest {
 protected:
   void SetUp() override {
-    if (Setting("KNOB_INSTALLED_PROGRAM").empty() || Setting("KNOB_INSTALLED_ICON").empty())
+    if (EnvironmentVariable("KNOB_INSTALLED_PROGRAM").empty() || EnvironmentVariable("KNOB_INSTALLED_ICON").empty())
       GTEST_FAIL() << "KNOB_INSTALLED_PROGRAM and KNOB_INSTALLED_ICON must name the installed program and its "
                       "32 x 32 icon (tests/package/run sets both)";
-    Command = {Setting("KNOB_INSTALLED_PROGRAM")};
+    Command = {EnvironmentVariable("KNOB_INSTALLED_PROGRAM")};
     WindowTimeout = StartTimeout;
     XvfbRequired = true;
     ProgramWindowTest::SetUp();
@@ -53,8 +48,8 @@ TEST_F(InstalledProgram, ShowsTheHeadlessFirstFrameWithTheDesktopIconAndClosesCl
   const Image expected = Headless({});
   EXPECT_TRUE(SameImage(expected, WaitFor(*X, Window, expected, ShowTimeout), TestName()));
 
-  const std::optional<Image> desktopIcon = ReadPng(Setting("KNOB_INSTALLED_ICON"));
-  ASSERT_TRUE(desktopIcon) << Setting("KNOB_INSTALLED_ICON") << " is no PNG that can be read";
+  const std::optional<Image> desktopIcon = ReadPng(EnvironmentVariable("KNOB_INSTALLED_ICON"));
+  ASSERT_TRUE(desktopIcon) << EnvironmentVariable("KNOB_INSTALLED_ICON") << " is no PNG that can be read";
   const std::optional<Image> windowIcon = X->Icon(Window);
   ASSERT_TRUE(windowIcon) << "the window has no _NET_WM_ICON";
   EXPECT_TRUE(SameImage(*desktopIcon, *windowIcon, TestName() + "-icon"));

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Checks the committed knob picture and icon: their file layout, the shape of
 // the disc and its key-coloured corners, the look of the brass, and that the
-// generator still draws exactly these bytes; and the desktop's icons that the
-// generator draws: MAINICON at 32 x 32, the same knob smooth at larger sizes.
+// generator still draws exactly these bytes; and the committed icons of the
+// desktop (resources/icons): MAINICON at 32 x 32, the same knob smooth at
+// larger sizes, and the generator's pixels.
 
 #include "tests/support/Png.h"
 
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -438,6 +440,11 @@ TEST_F(MainIcon, FaceHasTheKnobsBrightnessPattern) { expectBowTie(icon, 15.5, 12
 
 // --- the generator ------------------------------------------------------------------
 
+// The committed icons of the desktop, as the Linux packages install them.
+constexpr std::array<int, 5> kDesktopIconSizes{32, 48, 64, 128, 256};
+
+fs::path desktopIcon(const fs::path& dir, int size) { return dir / ("knob-" + std::to_string(size) + ".png"); }
+
 #ifdef KNOB_MAKE_PICTURES
 TEST(MakePictures, RedrawsTheCommittedFilesExactly) {
   const fs::path dir = fs::temp_directory_path() / ("make_pictures_" + std::to_string(std::random_device{}()));
@@ -458,24 +465,40 @@ TEST(MakePictures, RedrawsTheCommittedFilesExactly) {
   }
 }
 
+// Pixel for pixel: the PNG files' compressed bytes depend on zlib's version.
+TEST(MakePictures, RedrawsTheCommittedDesktopIcons) {
+  const fs::path dir = fs::temp_directory_path() / ("make_icons_" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  const std::string command = std::string("\"") + KNOB_MAKE_PICTURES + "\" --icons \"" + dir.string() + "\"";
+  const int status = std::system(command.c_str());
+  std::array<std::optional<knobtest::Image>, kDesktopIconSizes.size()> drawn;
+  for (std::size_t i = 0; i < kDesktopIconSizes.size(); ++i) {
+    drawn[i] = knobtest::ReadPng(desktopIcon(dir, kDesktopIconSizes[i]).string());
+  }
+  fs::remove_all(dir);
+  ASSERT_EQ(status, 0) << command;
+  for (std::size_t i = 0; i < kDesktopIconSizes.size(); ++i) {
+    const fs::path committed = desktopIcon(kPictureDir / "icons", kDesktopIconSizes[i]);
+    const std::optional<knobtest::Image> icon = knobtest::ReadPng(committed.string());
+    ASSERT_TRUE(icon) << committed << " is no PNG that can be read";
+    ASSERT_TRUE(drawn[i]) << "make_pictures --icons drew no knob-" << kDesktopIconSizes[i] << ".png";
+    EXPECT_TRUE(*drawn[i] == *icon) << committed << " differs from the generator's pixels";
+  }
+}
+#endif
+
 // --- the desktop's icons --------------------------------------------------------------
 
 class DesktopIcons : public ::testing::Test {
 protected:
-  static constexpr std::array<int, 5> sizes{32, 48, 64, 128, 256};
+  static constexpr std::array<int, 5> sizes = kDesktopIconSizes;
 
   static void SetUpTestSuite() {
-    const fs::path dir = fs::temp_directory_path() / ("make_icons_" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir);
-    const std::string command = std::string("\"") + KNOB_MAKE_PICTURES + "\" --icons \"" + dir.string() + "\"";
-    status = std::system(command.c_str());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-      icons[i] = knobtest::ReadPng((dir / ("knob-" + std::to_string(sizes[i]) + ".png")).string());
+      icons[i] = knobtest::ReadPng(desktopIcon(kPictureDir / "icons", sizes[i]).string());
     }
-    fs::remove_all(dir);
   }
   void SetUp() override {
-    ASSERT_EQ(status, 0) << "make_pictures --icons failed";
     for (std::size_t i = 0; i < sizes.size(); ++i) {
       ASSERT_TRUE(icons[i]) << "no readable knob-" << sizes[i] << ".png";
       ASSERT_EQ(icons[i]->Width, sizes[i]);
@@ -488,7 +511,6 @@ protected:
     return {static_cast<int>(argb >> 16 & 0xFF), static_cast<int>(argb >> 8 & 0xFF), static_cast<int>(argb & 0xFF)};
   }
 
-  static inline int status = -1;
   static inline std::array<std::optional<knobtest::Image>, sizes.size()> icons;
 };
 
@@ -540,6 +562,4 @@ TEST_F(DesktopIcons, LargerIconsAreTheKnobDrawnSmoothlyAtTheirSize) {
     expectBowTie(opaque, size / 2.0 - 0.5, 12.0, 3.0 * scale, 12.0 * scale);
   }
 }
-#endif
-
 } // namespace

@@ -1,16 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tests/wine/Wine.h"
 
-#include <cstdlib>
 #include <regex>
 #include <stdexcept>
 
 namespace knobtest {
-
-std::string EnvironmentVariable(const char* Name) {
-  const char* v = std::getenv(Name);
-  return v ? v : "";
-}
 
 std::vector<std::string> WineEnvironment() {
   const std::string debug = EnvironmentVariable("WINEDEBUG").empty() ? "-all" : EnvironmentVariable("WINEDEBUG");

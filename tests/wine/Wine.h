@@ -2,15 +2,13 @@
 // Starting Windows programs under Wine from the native tests and benchmarks.
 #pragma once
 
+#include "tests/support/Environment.h"
 #include "toolkit/Types.h"
 
 #include <string>
 #include <vector>
 
 namespace knobtest {
-
-// The value of an environment variable, empty when it is not set.
-std::string EnvironmentVariable(const char* Name);
 
 // The environment of a program under Wine: the prefix that KNOB_WINEPREFIX
 // names, Wine's own messages off (unless WINEDEBUG asks for them), and no

@@ -4,7 +4,7 @@
 
 Reads the version resource of a Windows program (knob.exe, or the installer)
 with pefile and fails unless it names the program's version in its numbers
-and its texts, the product "knob", a description, the copyright of LICENSE's
+and its texts, the product "Knob", a description, the copyright of LICENSE's
 "Copyright (c) YEARS AUTHORS" line, and the file's own name.
 """
 
@@ -47,8 +47,8 @@ def check_version(pe, version, original_name=None):
     for name in ("FileVersion", "ProductVersion"):
         if name in texts and texts[name] != version:
             problems.append(f"{name} is {texts[name]!r}, expected {version!r}")
-    if texts.get("ProductName", "knob") != "knob":
-        problems.append(f"ProductName is {texts['ProductName']!r}, expected 'knob'")
+    if texts.get("ProductName", "Knob") != "Knob":
+        problems.append(f"ProductName is {texts['ProductName']!r}, expected 'Knob'")
     copyright_text = texts.get("LegalCopyright", "")
     author = texts.get("CompanyName", "")
     if not (copyright_text.startswith("Copyright (c) ") and author and copyright_text.endswith(" " + author)):

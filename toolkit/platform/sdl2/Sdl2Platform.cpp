@@ -494,10 +494,8 @@ Sdl2Platform::Sdl2Platform() {
   const std::string drivers = DriversToTry();
   if (drivers.empty()) throw EWindowSystem("No display to show the window on (" + DisplaysTried() + ")");
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    const std::string why = SDL_GetError();
-    throw EWindowSystem("No display to show the window on (" + DisplaysTried() + "): " + why);
-  }
+  // SDL's own reason ("x11,wayland not available") says no more.
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw EWindowSystem("No display to show the window on (" + DisplaysTried() + ")");
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   FX11 = driver == "x11";
   FWayland = driver == "wayland";

@@ -15,7 +15,8 @@
 //   handler of its own in place, which the server's answer reaches before
 //   the handler found is put back. Any other X error is one of SDL's
 //   requests that the program cannot go on from: it ends the program with
-//   Xlib's description of it, on one line.
+//   Xlib's description of it, on one line; one about a window of the
+//   program's means that another program destroyed it, and says so.
 // - A window that another program destroys: the X server tells the window's
 //   client (DestroyNotify, which SDL hands on and otherwise ignores), and
 //   unmaps it first, where the program asks whether it still exists.
@@ -77,8 +78,6 @@ std::string Describe(Display* D, const XErrorEvent& E) {
          (request[0] ? std::string(" in ") + request : "") + ids;
 }
 
-int OnError(Display* D, XErrorEvent* E) { EndAtOnce(Describe(D, *E)); }
-
 // Whichever connection finds the end first: SDL has two, and a process has
 // nothing to show on a display it has lost.
 int OnConnectionEnd(Display* D) { EndAtOnce("The connection to the X display " + DisplayName(D) + " was lost"); }
@@ -127,6 +126,14 @@ std::optional<XWindow> Current(SDL_Window* Window) {
 
 [[noreturn]] void Destroyed(Display* D) {
   EndAtOnce("The window was destroyed by another program on the X display " + DisplayName(D));
+}
+
+// An X error of SDL's: the program cannot go on. One about a window of the
+// program's that no longer exists (SDL's request reached the server after
+// another program destroyed it, before the program heard of it) says so.
+int OnError(Display* D, XErrorEvent* E) {
+  if ((E->error_code == BadWindow || E->error_code == BadDrawable) && Find(D, E->resourceid)) Destroyed(D);
+  EndAtOnce(Describe(D, *E));
 }
 
 } // namespace

@@ -458,7 +458,7 @@ protected:
 TEST_P(KnobWindowDepth, ShowsTheHeadlessPictureInTheScreensColoursAndTurns) {
   knobtest::Perform(
       *X, Window, DragCases[0].Inputs,
-      [this](const std::vector<Input>& Done) { return AtDepth(HeadlessPicture(Done), GetParam()); }, ShowTimeout);
+      [](const std::vector<Input>& Done) { return AtDepth(HeadlessPicture(Done), GetParam()); }, ShowTimeout);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, KnobWindowDepth, ::testing::Values(15, 16, 30),
@@ -505,7 +505,16 @@ class KnobWindowFramebuffer : public KnobWindow, public ::testing::WithParamInte
 protected:
   std::vector<std::string> ProgramEnvironment() const override {
     const char* value = GetParam().Acceleration;
-    return {value ? std::string("SDL_FRAMEBUFFER_ACCELERATION=") + value : "SDL_FRAMEBUFFER_ACCELERATION"};
+    std::vector<std::string> environment{value ? std::string("SDL_FRAMEBUFFER_ACCELERATION=") + value
+                                               : "SDL_FRAMEBUFFER_ACCELERATION"};
+    if (AddressSanitizer && value && (std::string(value) == "1" || std::string(value) == "opengl")) {
+      // Mesa's OpenGL driver, which SDL unloads as it quits, keeps memory
+      // until the process ends that LeakSanitizer can no longer attribute
+      // to it once unloaded. The other cases check the program's own memory.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      environment.push_back(std::string("ASAN_OPTIONS=") + (options ? options : "") + ":detect_leaks=0");
+    }
+    return environment;
   }
 };
 

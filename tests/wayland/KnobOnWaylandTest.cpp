@@ -6,6 +6,7 @@
 // program run on the headless platform, and how it ends.
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/Window.h"
 #include "tests/wayland/Sway.h"
 #include "tests/wayland/VirtualPointer.h"
@@ -68,7 +69,16 @@ protected:
     Compositor = std::make_unique<Sway>(OutputWidth, OutputHeight, StartTimeout);
     Pointer = std::make_unique<VirtualPointer>(Compositor->SocketPath(), OutputWidth, OutputHeight);
     Pointer->Move(0, 0);
-    Program = Compositor->Start({KNOB_EXECUTABLE}, ProgramEnvironment(), FFolder + "/output");
+    std::vector<std::string> environment = ProgramEnvironment();
+    if (AddressSanitizer) {
+      // What SDL loads for Wayland and unloads as it quits (libwayland-cursor,
+      // Mesa's EGL) keeps memory until the process ends, which LeakSanitizer
+      // can no longer attribute to a library once it is unloaded. The X11
+      // tests check the program's own memory.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      environment.push_back(std::string("ASAN_OPTIONS=") + (options ? options : "") + ":detect_leaks=0");
+    }
+    Program = Compositor->Start({KNOB_EXECUTABLE}, environment, FFolder + "/output");
     Client = Compositor->WaitForWindow("Form1", StartTimeout);
     ASSERT_TRUE(SameImage(HeadlessPicture({}), WaitFor(HeadlessPicture({})), TestName() + "-start"));
   }

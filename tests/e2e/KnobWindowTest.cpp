@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -277,6 +278,28 @@ INSTANTIATE_TEST_SUITE_P(Ways, KnobWindowConnectionEnd,
 
 // --- without a display --------------------------------------------------------
 
+// How a program ended: its wait status (none if it still ran after
+// StartTimeout) and what it wrote.
+struct Ended {
+  std::optional<int> Status;
+  std::string Said;
+};
+
+// Starts a program with Start, which has it write to the file it is given,
+// and waits for its end.
+Ended RunToTheEnd(const std::function<std::unique_ptr<ChildProcess>(const std::string& Output)>& Start) {
+  char folder[] = "/tmp/knob-output-XXXXXX";
+  if (!mkdtemp(folder)) throw std::runtime_error("cannot make a folder for the program's output");
+  const std::string output = std::string(folder) + "/output";
+  Ended ended;
+  ended.Status = Start(output)->WaitExit(StartTimeout);
+  std::ifstream in(output);
+  for (std::string line; std::getline(in, line);) ended.Said += line + "\n";
+  std::remove(output.c_str());
+  rmdir(folder);
+  return ended;
+}
+
 struct NoDisplayCase {
   const char* Name;
   std::vector<std::string> Environment; // beside DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER unset
@@ -295,23 +318,16 @@ TEST_P(KnobWithoutDisplay, SaysWhatItTriedAndExitsWithStatusOne) {
   const NoDisplayCase& c = GetParam();
   char folder[] = "/tmp/knob-nodisplay-XXXXXX";
   ASSERT_TRUE(mkdtemp(folder));
-  const std::string output = std::string(folder) + "/output";
   std::vector<std::string> environment{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_SOCKET",
                                        c.RuntimeFolder ? "XDG_RUNTIME_DIR=" + std::string(folder) : "XDG_RUNTIME_DIR"};
   environment.insert(environment.end(), c.Environment.begin(), c.Environment.end());
-  std::optional<int> status;
-  {
-    ChildProcess program({KNOB_EXECUTABLE}, environment, output);
-    status = program.WaitExit(StartTimeout);
-  }
-  std::string said;
-  std::ifstream in(output);
-  for (std::string line; std::getline(in, line);) said += line + "\n";
-  std::remove(output.c_str());
+  const Ended ended = RunToTheEnd([&](const std::string& Output) {
+    return std::make_unique<ChildProcess>(std::vector<std::string>{KNOB_EXECUTABLE}, environment, Output);
+  });
   rmdir(folder);
-  ASSERT_TRUE(status) << "the program still ran after " << StartTimeout.count() << " s";
-  EXPECT_EQ(ChildProcess::Describe(*status), "exit status 1");
-  EXPECT_EQ(said, "knob: No display to show the window on (" + c.Said + "\n");
+  ASSERT_TRUE(ended.Status) << "the program still ran after " << StartTimeout.count() << " s";
+  EXPECT_EQ(ChildProcess::Describe(*ended.Status), "exit status 1");
+  EXPECT_EQ(ended.Said, "knob: No display to show the window on (" + c.Said + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,72 +359,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- dragging -------------------------------------------------------------------
 
-struct DragCase {
-  const char* Name;
-  std::vector<Input> Inputs; // PaintBox1 coordinates; the drawing area starts at client (32, 38)
-};
-
-void PrintTo(const DragCase& C, std::ostream* Out) { *Out << C.Name; }
-
 class KnobWindowDrag : public KnobWindow, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(KnobWindowDrag, ShowsWhatTheHeadlessProgramShows) { Perform(GetParam().Inputs); }
 
-const DragCase DragCases[] = {
-    {"LeftButton",
-     {{Input::Move, 56, 1}, {Input::Down, 56, 1}, {Input::Move, 92, 20}, {Input::Move, 111, 56}, {Input::Up, 111, 56}}},
-    {"RightButton",
-     {{Input::Move, 56, 1},
-      {Input::Down, 56, 1, tk::mbRight},
-      {Input::Move, 92, 20},
-      {Input::Move, 111, 56},
-      {Input::Up, 111, 56, tk::mbRight}}},
-    // The mouse stays captured outside the window, left of and above it (at
-    // negative client positions) too: the release there ends the drag, so
-    // the move back over the knob turns nothing, and the next drag starts
-    // from the angle the first one left.
-    {"ReleaseOutsideTheWindow",
-     {{Input::Move, 56, 1},
-      {Input::Down, 56, 1},
-      {Input::Move, 92, 20},
-      {Input::Move, -60, -50},
-      {Input::Up, -60, -50},
-      {Input::Move, 111, 56},
-      {Input::Down, 111, 56},
-      {Input::Move, 56, 111},
-      {Input::Up, 56, 111}}},
-    // The window loses the capture during the drag and the release outside
-    // the window goes elsewhere: the drag ends where the knob stands, moves
-    // over the knob turn nothing, and the next drag turns it again.
-    {"CaptureTakenAwayDuringTheDrag",
-     {{Input::Move, 56, 1},
-      {Input::Down, 56, 1},
-      {Input::Move, 92, 20},
-      {Input::CaptureLost, 0, 0},
-      {Input::Move, -60, -50},
-      {Input::Up, -60, -50},
-      {Input::Move, 111, 56},
-      {Input::Move, 56, 111},
-      {Input::Move, 1, 56},
-      {Input::Down, 1, 56, tk::mbRight},
-      {Input::Move, 56, 110},
-      {Input::Up, 56, 110, tk::mbRight}}},
-    // The same with the next drag by the button whose release went
-    // elsewhere: its press is not lost to a button that still counts as held.
-    {"CaptureTakenAwayTheSameButtonDragsNext",
-     {{Input::Move, 56, 1},
-      {Input::Down, 56, 1},
-      {Input::Move, 92, 20},
-      {Input::CaptureLost, 0, 0},
-      {Input::Move, -60, -50},
-      {Input::Up, -60, -50},
-      {Input::Move, 1, 56},
-      {Input::Down, 1, 56},
-      {Input::Move, 56, 110},
-      {Input::Up, 56, 110}}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Drags, KnobWindowDrag, ::testing::ValuesIn(DragCases),
+INSTANTIATE_TEST_SUITE_P(Drags, KnobWindowDrag, ::testing::ValuesIn(DragCases()),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Another program unmaps the window during a drag, and the button is
@@ -457,7 +412,7 @@ protected:
 // the screen has fewer than 8 bits a channel, and turns as it does.
 TEST_P(KnobWindowDepth, ShowsTheHeadlessPictureInTheScreensColoursAndTurns) {
   knobtest::Perform(
-      *X, Window, DragCases[0].Inputs,
+      *X, Window, DragCases()[0].Inputs,
       [](const std::vector<Input>& Done) { return AtDepth(HeadlessPicture(Done), GetParam()); }, ShowTimeout);
 }
 
@@ -470,24 +425,16 @@ INSTANTIATE_TEST_SUITE_P(Depths, KnobWindowDepth, ::testing::Values(15, 16, 30),
 TEST(KnobOnAPaletteScreen, SaysItCannotDrawNamingTheDepthAndExitsWithStatusOne) {
   const std::string binary = Xvfb::FindBinary();
   if (binary.empty()) GTEST_SKIP() << "No Xvfb program on PATH (Debian package xvfb): window tests skipped";
-  char folder[] = "/tmp/knob-palette-XXXXXX";
-  ASSERT_TRUE(mkdtemp(folder));
-  const std::string output = std::string(folder) + "/output";
-  std::optional<int> status;
   std::string display;
+  Ended ended;
   {
     Xvfb server(binary, ScreenWidth, ScreenHeight, StartTimeout, 8);
     display = server.DisplayName();
-    const std::unique_ptr<ChildProcess> program = server.Start({KNOB_EXECUTABLE}, {}, output);
-    status = program->WaitExit(StartTimeout);
+    ended = RunToTheEnd([&](const std::string& Output) { return server.Start({KNOB_EXECUTABLE}, {}, Output); });
   }
-  std::string said;
-  std::ifstream in(output);
-  for (std::string line; std::getline(in, line);) said += line + "\n";
-  std::remove(output.c_str());
-  rmdir(folder);
-  ASSERT_TRUE(status) << "the program still ran after " << StartTimeout.count() << " s";
-  EXPECT_EQ(ChildProcess::Describe(*status), "exit status 1");
+  ASSERT_TRUE(ended.Status) << "the program still ran after " << StartTimeout.count() << " s";
+  EXPECT_EQ(ChildProcess::Describe(*ended.Status), "exit status 1");
+  const std::string& said = ended.Said;
   const std::string start = "knob: Cannot draw on the window on the X display " + display +
                             " (colour depth 8 bits; the window needs 15 bits or more): ";
   EXPECT_EQ(said.substr(0, start.size()), start) << "it said: " << said;
@@ -523,7 +470,7 @@ protected:
 // that takes OpenGL), the window shows the same pixels, turns, and closes
 // with exit status 0 and nothing said.
 TEST_P(KnobWindowFramebuffer, ShowsTheHeadlessPicturesAndClosesCleanly) {
-  Perform(DragCases[0].Inputs);
+  Perform(DragCases()[0].Inputs);
   X->RequestClose(Window);
   const std::optional<int> status = Program->WaitExit(StartTimeout);
   ASSERT_TRUE(status) << "the program still runs " << StartTimeout.count() << " s after being asked to close";

@@ -4,6 +4,7 @@
 // its window's size, its pixels after real pointer input (a virtual
 // pointer of the compositor's seat), compared pixel for pixel with the same
 // program run on the headless platform, and how it ends.
+#include "tests/e2e/Drive.h"
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
 #include "tests/support/Sanitizers.h"
@@ -45,14 +46,6 @@ Image HeadlessPicture(const std::vector<Input>& Inputs) {
 std::vector<Input> Then(std::vector<Input> First, const std::vector<Input>& Second) {
   First.insert(First.end(), Second.begin(), Second.end());
   return First;
-}
-
-std::string TestName() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-  for (char& c : name)
-    if (c == '/') c = '-';
-  return name;
 }
 
 int PointerButton(tk::TMouseButton Button) { return Button == tk::mbLeft ? 1 : Button == tk::mbMiddle ? 2 : 3; }
@@ -164,42 +157,11 @@ TEST_F(KnobOnWayland, StandsAtItsOwnSizeCentredOnTheOutput) {
   EXPECT_LE(std::abs(OutputHeight - Client.Height - 2 * Client.Y), 1) << "client area at y = " << Client.Y;
 }
 
-struct DragCase {
-  const char* Name;
-  std::vector<Input> Inputs; // PaintBox1 coordinates
-};
-
-void PrintTo(const DragCase& C, std::ostream* Out) { *Out << C.Name; }
-
 class KnobOnWaylandDrag : public KnobOnWayland, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(KnobOnWaylandDrag, ShowsWhatTheHeadlessProgramShows) { Perform(GetParam().Inputs); }
 
-INSTANTIATE_TEST_SUITE_P(Drags, KnobOnWaylandDrag,
-                         ::testing::Values(DragCase{"LeftButton",
-                                                    {{Input::Move, 56, 1},
-                                                     {Input::Down, 56, 1},
-                                                     {Input::Move, 92, 20},
-                                                     {Input::Move, 111, 56},
-                                                     {Input::Up, 111, 56}}},
-                                           DragCase{"RightButton",
-                                                    {{Input::Move, 56, 1},
-                                                     {Input::Down, 56, 1, tk::mbRight},
-                                                     {Input::Move, 92, 20},
-                                                     {Input::Up, 92, 20, tk::mbRight}}},
-                                           // The compositor keeps the pointer with the window
-                                           // while the button is held, outside it and left of
-                                           // and above it too; the release there ends the drag.
-                                           DragCase{"ReleaseOutsideTheWindow",
-                                                    {{Input::Move, 56, 1},
-                                                     {Input::Down, 56, 1},
-                                                     {Input::Move, 92, 20},
-                                                     {Input::Move, -60, -50},
-                                                     {Input::Up, -60, -50},
-                                                     {Input::Move, 111, 56},
-                                                     {Input::Down, 111, 56},
-                                                     {Input::Move, 56, 111},
-                                                     {Input::Up, 56, 111}}}),
+INSTANTIATE_TEST_SUITE_P(Drags, KnobOnWaylandDrag, ::testing::ValuesIn(CapturedDragCases()),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The compositor takes the pointer away during a drag (another workspace

@@ -20,21 +20,39 @@
 // A display of 8 bits or fewer (a colour palette) can show neither; the
 // window then cannot be created, and the program says so with the depth.
 //
-// What the platform relies on SDL 2 for, read in SDL 2.26's sources, and the
-// test that checks each (tests/e2e, tests/wayland):
-// - SDL_SYSWMEVENT carries each X event before SDL handles it, and SDL drops
-//   the press of a button that it believes held (its own button state, not
-//   the server's, decides): a press that SDL would drop is handed on from
-//   the X event (KnobWindow*.UnmappedDuringADragTheNextPressStartsADrag,
-//   KnobWindowDrag.CaptureTakenAwayTheSameButtonDragsNext).
-// - SDL turns the end of the Wayland connection into SDL_QUIT
-//   (KnobOnWayland.CompositorGoneEndsTheProgramWithStatusOne).
-// - SDL_PeepEvents passes over SDL's own end-of-poll marker
-//   (Sdl2Platform.MergesWaitingMovesIntoTheLatest).
-// - SDL replaces the X window to give it an OpenGL framebuffer (the
-//   framebuffer is therefore made while the window is hidden), and reports
-//   the window it has then through SDL_GetWindowWMInfo
-//   (KnobWindowFramebuffer.*).
+// What the platform relies on SDL for, read in SDL 2.26's sources (older
+// SDL is refused at start), and the tests that check each:
+// - SDL_SYSWMEVENT carries each X event before SDL handles it (DestroyNotify
+//   too, which SDL otherwise ignores), and SDL drops the press of a button
+//   that it believes held (its own button state, not the server's,
+//   decides): a press that SDL would drop is handed on from the X event.
+//   KnobWindow.UnmappedDuringADragTheNextPressStartsADrag,
+//   KnobWindowDrag.*CaptureTakenAwayTheSameButtonDragsNext,
+//   KnobWindowConnectionEnd.*WindowDestroyed*.
+// - SDL sends its window a wake-up over a second connection only from
+//   SDL_WaitEvent, and SDL_PumpEvents reads everything that Xlib has read:
+//   on X11 the platform waits for the server itself.
+//   KnobWindowManaged.ClosesCleanlyEveryTimeWhileThePointerMovesOnABusyMachine.
+// - SDL sets its X error handler in SDL_Init and otherwise only around
+//   requests of its own, putting back the one it found.
+//   KnobWindowConnectionEnd.*.
+// - SDL replaces the X window to give it an OpenGL framebuffer (so the
+//   framebuffer is made while the window is hidden), and SDL_GetWindowWMInfo
+//   reports the window it has then. KnobWindowFramebuffer.*,
+//   KnobWindowDepth.*Bits30.
+// - SDL's Wayland driver has no window surface of its own, and sends a
+//   fixed size only from SDL_SetWindowMinimumSize and SDL_SetWindowMaximumSize
+//   once the window is shown. KnobOnWayland.StandsAtItsOwnSizeCentredOnTheOutput,
+//   KnobOnWaylandFramebuffer.*.
+// - SDL turns the end of the Wayland connection into SDL_QUIT.
+//   KnobOnWaylandGone.*.
+// - SDL_PeepEvents passes over SDL's own end-of-poll marker.
+//   Sdl2Platform.MergesWaitingMovesIntoTheLatest.
+// On Wayland, SDL hands on no events of the compositor's, so a press that
+// SDL drops cannot be handed on; a compositor that keeps the pointer with
+// the window from a press to its release (sway, even when it shows another
+// workspace meanwhile) never makes SDL drop one.
+// KnobOnWayland.PointerTakenAwayDuringADragTheNextDragTurnsOnFromThere.
 #include "toolkit/SysUtils.h"
 #include "toolkit/platform/Platform.h"
 #include "toolkit/platform/sdl2/Sdl2Wayland.h"
@@ -491,6 +509,13 @@ Sdl2Platform::Sdl2Platform() {
   // colour ramp of its own between pixel and screen; on the TrueColor visual
   // a pixel word is its colour. SDL reads this only from the environment.
   setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
+  // What the platform relies on SDL for (see the top of this file) was read
+  // in SDL 2.26 and is checked by the tests there: an older SDL is refused.
+  SDL_version linked;
+  SDL_GetVersion(&linked);
+  if (SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 26, 0))
+    throw EWindowSystem("The window needs SDL 2.26 or later; this is SDL " + std::to_string(linked.major) + "." +
+                        std::to_string(linked.minor) + "." + std::to_string(linked.patch));
   const std::string drivers = DriversToTry();
   if (drivers.empty()) throw EWindowSystem("No display to show the window on (" + DisplaysTried() + ")");
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);

@@ -532,8 +532,9 @@ Sdl2Platform::Sdl2Platform() {
   FPaintEvent = SDL_RegisterEvents(1);
   if (FPaintEvent == static_cast<Uint32>(-1)) {
     SDL_SetEventFilter(nullptr, nullptr);
-    sdl2x11::RestoreErrorHandlers();
+    sdl2x11::RestoreErrorHandler();
     SDL_Quit();
+    sdl2x11::RestoreConnectionEndHandler();
     throw EWindowSystem("Cannot register the paint event with SDL");
   }
 }
@@ -541,8 +542,9 @@ Sdl2Platform::Sdl2Platform() {
 Sdl2Platform::~Sdl2Platform() {
   for (auto& [id, window] : FWindows) window->Orphan();
   SDL_SetEventFilter(nullptr, nullptr);
-  sdl2x11::RestoreErrorHandlers();
+  sdl2x11::RestoreErrorHandler();
   SDL_Quit();
+  sdl2x11::RestoreConnectionEndHandler();
 }
 
 std::unique_ptr<Window> Sdl2Platform::NewWindow(const WindowParams& Params, WindowSink& Sink) {

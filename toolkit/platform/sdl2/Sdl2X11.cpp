@@ -146,12 +146,17 @@ void InstallErrorHandlers() {
   s.Installed = true;
 }
 
-void RestoreErrorHandlers() {
+void RestoreErrorHandler() {
   State& s = S();
   if (!s.Installed) return;
   XSetErrorHandler(s.PreviousError);
-  XSetIOErrorHandler(s.PreviousEnd);
   s.Windows.clear();
+}
+
+void RestoreConnectionEndHandler() {
+  State& s = S();
+  if (!s.Installed) return;
+  XSetIOErrorHandler(s.PreviousEnd);
   s.Installed = false;
 }
 
@@ -225,7 +230,8 @@ void Watch(const SDL_SysWMmsg& Message) {
 #else // SDL without X11: nothing to do beneath it
 
 void InstallErrorHandlers() {}
-void RestoreErrorHandlers() {}
+void RestoreErrorHandler() {}
+void RestoreConnectionEndHandler() {}
 void WindowCreated(SDL_Window*) {}
 void WindowDestroying(SDL_Window*) {}
 void CheckWindowExists(SDL_Window*) {}

@@ -19,9 +19,13 @@ namespace tk::platform::sdl2x11 {
 // ends the program with its description, the connection's end with a line
 // that names the display.
 void InstallErrorHandlers();
-// Puts back the handlers found; called before SDL_Quit, which puts back
-// what it found itself.
-void RestoreErrorHandlers();
+// Puts back the X error handler found; called before SDL_Quit, which puts
+// back what it found itself.
+void RestoreErrorHandler();
+// Puts back the handler of the connection's end found; called after
+// SDL_Quit, so that a connection that ends while SDL shuts down still ends
+// the program with one line.
+void RestoreConnectionEndHandler();
 
 // Window is on the X display (as SDL made it last: SDL replaces a window
 // to give it an OpenGL framebuffer).

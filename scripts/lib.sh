@@ -82,6 +82,13 @@ XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)
 mapfile -t TEST_PACKAGES < <(debian_build_depends tests)
 TEST_PACKAGES+=(libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format xdotool libgif-dev
   openbox)
+# What the tests of the Linux window on every display need beyond those: a
+# headless Wayland compositor (sway, run as an unprivileged user) and its
+# screenshots (grim); libwayland, its protocol compiler and pkg-config for
+# the tests' virtual pointer; Mesa's software OpenGL, through which SDL
+# draws where it has no window surface (on Wayland through EGL, on a 30-bit
+# X screen and when SDL_FRAMEBUFFER_ACCELERATION asks for it through GLX).
+DISPLAY_TEST_PACKAGES=(sway grim libwayland-dev pkg-config libgl1-mesa-dri libglx-mesa0 libegl-mesa0)
 # What the fuzz targets need: Clang and its libFuzzer runtime.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What the Windows build needs: the MinGW-w64 cross compiler and resource

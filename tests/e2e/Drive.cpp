@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace knobtest {
@@ -29,6 +30,77 @@ std::string TestName() {
   for (char& c : name)
     if (c == '/') c = '-';
   return name;
+}
+
+void PrintTo(const DragCase& C, std::ostream* Out) { *Out << C.Name; }
+
+const std::vector<DragCase>& DragCases() {
+  static const std::vector<DragCase> cases{
+      {"LeftButton",
+       {{Input::Move, 56, 1},
+        {Input::Down, 56, 1},
+        {Input::Move, 92, 20},
+        {Input::Move, 111, 56},
+        {Input::Up, 111, 56}}},
+      {"RightButton",
+       {{Input::Move, 56, 1},
+        {Input::Down, 56, 1, tk::mbRight},
+        {Input::Move, 92, 20},
+        {Input::Move, 111, 56},
+        {Input::Up, 111, 56, tk::mbRight}}},
+      // The mouse stays captured outside the window, left of and above it (at
+      // negative client positions) too: the release there ends the drag, so
+      // the move back over the knob turns nothing, and the next drag starts
+      // from the angle the first one left.
+      {"ReleaseOutsideTheWindow",
+       {{Input::Move, 56, 1},
+        {Input::Down, 56, 1},
+        {Input::Move, 92, 20},
+        {Input::Move, -60, -50},
+        {Input::Up, -60, -50},
+        {Input::Move, 111, 56},
+        {Input::Down, 111, 56},
+        {Input::Move, 56, 111},
+        {Input::Up, 56, 111}}},
+      // The window loses the capture during the drag and the release outside
+      // the window goes elsewhere: the drag ends where the knob stands, moves
+      // over the knob turn nothing, and the next drag turns it again.
+      {"CaptureTakenAwayDuringTheDrag",
+       {{Input::Move, 56, 1},
+        {Input::Down, 56, 1},
+        {Input::Move, 92, 20},
+        {Input::CaptureLost, 0, 0},
+        {Input::Move, -60, -50},
+        {Input::Up, -60, -50},
+        {Input::Move, 111, 56},
+        {Input::Move, 56, 111},
+        {Input::Move, 1, 56},
+        {Input::Down, 1, 56, tk::mbRight},
+        {Input::Move, 56, 110},
+        {Input::Up, 56, 110, tk::mbRight}}},
+      // The same with the next drag by the button whose release went
+      // elsewhere: its press is not lost to a button that still counts as held.
+      {"CaptureTakenAwayTheSameButtonDragsNext",
+       {{Input::Move, 56, 1},
+        {Input::Down, 56, 1},
+        {Input::Move, 92, 20},
+        {Input::CaptureLost, 0, 0},
+        {Input::Move, -60, -50},
+        {Input::Up, -60, -50},
+        {Input::Move, 1, 56},
+        {Input::Down, 1, 56},
+        {Input::Move, 56, 110},
+        {Input::Up, 56, 110}}},
+  };
+  return cases;
+}
+
+std::vector<DragCase> CapturedDragCases() {
+  std::vector<DragCase> captured;
+  for (const DragCase& c : DragCases())
+    if (std::none_of(c.Inputs.begin(), c.Inputs.end(), [](const Input& In) { return In.What == Input::CaptureLost; }))
+      captured.push_back(c);
+  return captured;
 }
 
 Image WaitFor(X11Session& X, X11Session::WindowId Window, const Image& Expected, std::chrono::milliseconds Timeout) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,18 @@ namespace knobtest {
 
 // The running test's own name, for the pictures it leaves behind.
 std::string TestName();
+
+// A drag as the user makes it, for the tests of every real window.
+struct DragCase {
+  const char* Name;
+  std::vector<Input> Inputs; // PaintBox1 coordinates; the drawing area starts at client (32, 38)
+};
+void PrintTo(const DragCase& C, std::ostream* Out);
+// The first is a plain drag with the left button.
+const std::vector<DragCase>& DragCases();
+// Those of them with the window's own capture throughout (no
+// Input::CaptureLost).
+std::vector<DragCase> CapturedDragCases();
 
 // Waits until Window shows Expected (the program may still be busy with
 // input sent before), for at most Timeout; returns what it shows at the end.

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -277,111 +278,92 @@ INSTANTIATE_TEST_SUITE_P(Ways, KnobWindowConnectionEnd,
 
 // --- without a display --------------------------------------------------------
 
+// How a program ended: its wait status (none if it still ran after
+// StartTimeout) and what it wrote.
+struct Ended {
+  std::optional<int> Status;
+  std::string Said;
+};
+
+// Starts a program with Start, which has it write to the file it is given,
+// and waits for its end.
+Ended RunToTheEnd(const std::function<std::unique_ptr<ChildProcess>(const std::string& Output)>& Start) {
+  char folder[] = "/tmp/knob-output-XXXXXX";
+  if (!mkdtemp(folder)) throw std::runtime_error("cannot make a folder for the program's output");
+  const std::string output = std::string(folder) + "/output";
+  Ended ended;
+  ended.Status = Start(output)->WaitExit(StartTimeout);
+  std::ifstream in(output);
+  for (std::string line; std::getline(in, line);) ended.Said += line + "\n";
+  std::remove(output.c_str());
+  rmdir(folder);
+  return ended;
+}
+
 struct NoDisplayCase {
   const char* Name;
-  std::vector<std::string> Environment;
+  std::vector<std::string> Environment; // beside DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER unset
+  bool RuntimeFolder;                   // XDG_RUNTIME_DIR set (to an empty folder)
+  std::string Said;                     // after "knob: No display to show the window on (", to the end
 };
 
 void PrintTo(const NoDisplayCase& C, std::ostream* Out) { *Out << C.Name; }
 
 class KnobWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
-// The program says why on the standard error stream and ends with exit
-// status 1, instead of running with a window that nobody can see.
-TEST_P(KnobWithoutDisplay, ReportsItAndExitsWithStatusOne) {
+// The program says on the standard error stream what it tried, in one line
+// and nothing before it (no line of a library), and ends with exit status
+// 1, instead of running with a window that nobody can see.
+TEST_P(KnobWithoutDisplay, SaysWhatItTriedAndExitsWithStatusOne) {
+  const NoDisplayCase& c = GetParam();
   char folder[] = "/tmp/knob-nodisplay-XXXXXX";
   ASSERT_TRUE(mkdtemp(folder));
-  const std::string output = std::string(folder) + "/output";
-  std::vector<std::string> environment{"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + std::string(folder)};
-  environment.insert(environment.end(), GetParam().Environment.begin(), GetParam().Environment.end());
-  std::optional<int> status;
-  {
-    ChildProcess program({KNOB_EXECUTABLE}, environment, output);
-    status = program.WaitExit(StartTimeout);
-  }
-  std::string said;
-  std::ifstream in(output);
-  for (std::string line; std::getline(in, line);) said += line + "\n";
-  std::remove(output.c_str());
+  std::vector<std::string> environment{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_SOCKET",
+                                       c.RuntimeFolder ? "XDG_RUNTIME_DIR=" + std::string(folder) : "XDG_RUNTIME_DIR"};
+  environment.insert(environment.end(), c.Environment.begin(), c.Environment.end());
+  const Ended ended = RunToTheEnd([&](const std::string& Output) {
+    return std::make_unique<ChildProcess>(std::vector<std::string>{KNOB_EXECUTABLE}, environment, Output);
+  });
   rmdir(folder);
-  ASSERT_TRUE(status) << "the program still ran after " << StartTimeout.count() << " s";
-  EXPECT_EQ(ChildProcess::Describe(*status), "exit status 1");
-  EXPECT_NE(said.find("knob: "), std::string::npos) << "it said: " << said;
+  ASSERT_TRUE(ended.Status) << "the program still ran after " << StartTimeout.count() << " s";
+  EXPECT_EQ(ChildProcess::Describe(*ended.Status), "exit status 1");
+  EXPECT_EQ(ended.Said, "knob: No display to show the window on (" + c.Said + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, KnobWithoutDisplay,
-                         ::testing::Values(NoDisplayCase{"NoVideoDriverStarts", {"SDL_VIDEODRIVER=x11"}},
-                                           NoDisplayCase{"OnlyAnInvisibleDriverStarts", {"SDL_VIDEODRIVER"}}),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, KnobWithoutDisplay,
+    ::testing::Values(NoDisplayCase{"NeitherVariableSet", {}, true, "DISPLAY not set, WAYLAND_DISPLAY not set)"},
+                      NoDisplayCase{"AnXDisplayThatDoesNotOpen",
+                                    {"DISPLAY=:987"},
+                                    true,
+                                    "DISPLAY=\":987\", WAYLAND_DISPLAY not set)"},
+                      // libwayland cannot look for the compositor: it would say so itself.
+                      NoDisplayCase{"AWaylandDisplayWithoutRuntimeFolder",
+                                    {"WAYLAND_DISPLAY=wayland-9"},
+                                    false,
+                                    "DISPLAY not set, WAYLAND_DISPLAY=\"wayland-9\" and XDG_RUNTIME_DIR not set)"},
+                      NoDisplayCase{"AWaylandDisplayThatDoesNotOpen",
+                                    {"WAYLAND_DISPLAY=wayland-9", "SDL_VIDEODRIVER=wayland"},
+                                    true,
+                                    "DISPLAY not set, WAYLAND_DISPLAY=\"wayland-9\"; SDL_VIDEODRIVER=\"wayland\")"},
+                      NoDisplayCase{"OnlyWaylandAskedForWithoutRuntimeFolder",
+                                    {"WAYLAND_DISPLAY=wayland-9", "SDL_VIDEODRIVER=wayland"},
+                                    false,
+                                    "DISPLAY not set, WAYLAND_DISPLAY=\"wayland-9\" and XDG_RUNTIME_DIR not set; "
+                                    "SDL_VIDEODRIVER=\"wayland\")"},
+                      NoDisplayCase{"OnlyX11AskedFor",
+                                    {"SDL_VIDEODRIVER=x11"},
+                                    true,
+                                    "DISPLAY not set, WAYLAND_DISPLAY not set; SDL_VIDEODRIVER=\"x11\")"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // --- dragging -------------------------------------------------------------------
-
-struct DragCase {
-  const char* Name;
-  std::vector<Input> Inputs; // PaintBox1 coordinates; the drawing area starts at client (32, 38)
-};
-
-void PrintTo(const DragCase& C, std::ostream* Out) { *Out << C.Name; }
 
 class KnobWindowDrag : public KnobWindow, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(KnobWindowDrag, ShowsWhatTheHeadlessProgramShows) { Perform(GetParam().Inputs); }
 
-const DragCase DragCases[] = {
-    {"LeftButton",
-     {{Input::Move, 56, 1}, {Input::Down, 56, 1}, {Input::Move, 92, 20}, {Input::Move, 111, 56}, {Input::Up, 111, 56}}},
-    {"RightButton",
-     {{Input::Move, 56, 1},
-      {Input::Down, 56, 1, tk::mbRight},
-      {Input::Move, 92, 20},
-      {Input::Move, 111, 56},
-      {Input::Up, 111, 56, tk::mbRight}}},
-    // The mouse stays captured outside the window, left of and above it (at
-    // negative client positions) too: the release there ends the drag, so
-    // the move back over the knob turns nothing, and the next drag starts
-    // from the angle the first one left.
-    {"ReleaseOutsideTheWindow",
-     {{Input::Move, 56, 1},
-      {Input::Down, 56, 1},
-      {Input::Move, 92, 20},
-      {Input::Move, -60, -50},
-      {Input::Up, -60, -50},
-      {Input::Move, 111, 56},
-      {Input::Down, 111, 56},
-      {Input::Move, 56, 111},
-      {Input::Up, 56, 111}}},
-    // The window loses the capture during the drag and the release outside
-    // the window goes elsewhere: the drag ends where the knob stands, moves
-    // over the knob turn nothing, and the next drag turns it again.
-    {"CaptureTakenAwayDuringTheDrag",
-     {{Input::Move, 56, 1},
-      {Input::Down, 56, 1},
-      {Input::Move, 92, 20},
-      {Input::CaptureLost, 0, 0},
-      {Input::Move, -60, -50},
-      {Input::Up, -60, -50},
-      {Input::Move, 111, 56},
-      {Input::Move, 56, 111},
-      {Input::Move, 1, 56},
-      {Input::Down, 1, 56, tk::mbRight},
-      {Input::Move, 56, 110},
-      {Input::Up, 56, 110, tk::mbRight}}},
-    // The same with the next drag by the button whose release went
-    // elsewhere: its press is not lost to a button that still counts as held.
-    {"CaptureTakenAwayTheSameButtonDragsNext",
-     {{Input::Move, 56, 1},
-      {Input::Down, 56, 1},
-      {Input::Move, 92, 20},
-      {Input::CaptureLost, 0, 0},
-      {Input::Move, -60, -50},
-      {Input::Up, -60, -50},
-      {Input::Move, 1, 56},
-      {Input::Down, 1, 56},
-      {Input::Move, 56, 110},
-      {Input::Up, 56, 110}}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Drags, KnobWindowDrag, ::testing::ValuesIn(DragCases),
+INSTANTIATE_TEST_SUITE_P(Drags, KnobWindowDrag, ::testing::ValuesIn(DragCases()),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Another program unmaps the window during a drag, and the button is
@@ -398,6 +380,109 @@ TEST_F(KnobWindow, UnmappedDuringADragTheNextPressStartsADrag) {
       *X, Window, {{Input::Move, 56, 110}, {Input::Down, 56, 110}, {Input::Move, 1, 56}, {Input::Up, 1, 56}},
       [&](const std::vector<Input>& Next) { return HeadlessPicture(Then(done, Next)); }, ShowTimeout);
 }
+
+// --- colour depths and framebuffers -----------------------------------------------
+
+// The headless picture as a screen of Depth bits shows it, read back as
+// X11Session::Capture reads it: at 15 and 16 bits each channel's nearest
+// level of 5 bits (6 for green at 16); at 24 and 30 bits every colour as it
+// is.
+Image AtDepth(Image Picture, int Depth) {
+  if (Depth != 15 && Depth != 16) return Picture;
+  const auto nearest = [](std::uint32_t Value, std::uint32_t Max) {
+    const std::uint32_t level = (Value * Max + 127) / 255;
+    return (level * 255 + Max / 2) / Max;
+  };
+  const std::uint32_t greenMax = Depth == 16 ? 63 : 31;
+  for (std::uint32_t& p : Picture.Pixels)
+    p = nearest(p >> 16 & 0xFF, 31) << 16 | nearest(p >> 8 & 0xFF, greenMax) << 8 | nearest(p & 0xFF, 31);
+  return Picture;
+}
+
+class KnobWindowDepth : public KnobWindow, public ::testing::WithParamInterface<int> {
+protected:
+  void SetUp() override {
+    Depth = GetParam();
+    KnobWindow::SetUp();
+  }
+};
+
+// On a screen of 15, 16 or 30 bits (24 bits are the other tests') the
+// window shows the headless picture in the screen's colours, nearest where
+// the screen has fewer than 8 bits a channel, and turns as it does.
+TEST_P(KnobWindowDepth, ShowsTheHeadlessPictureInTheScreensColoursAndTurns) {
+  knobtest::Perform(
+      *X, Window, DragCases()[0].Inputs,
+      [](const std::vector<Input>& Done) { return AtDepth(HeadlessPicture(Done), GetParam()); }, ShowTimeout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, KnobWindowDepth, ::testing::Values(15, 16, 30),
+                         [](const auto& Info) { return "Bits" + std::to_string(Info.param); });
+
+// A screen of 8 bits has a palette of colours, not the true colours that
+// the window's pixels are: the program cannot draw on it, and says so with
+// the depth, in one line, with exit status 1.
+TEST(KnobOnAPaletteScreen, SaysItCannotDrawNamingTheDepthAndExitsWithStatusOne) {
+  const std::string binary = Xvfb::FindBinary();
+  if (binary.empty()) GTEST_SKIP() << "No Xvfb program on PATH (Debian package xvfb): window tests skipped";
+  std::string display;
+  Ended ended;
+  {
+    Xvfb server(binary, ScreenWidth, ScreenHeight, StartTimeout, 8);
+    display = server.DisplayName();
+    ended = RunToTheEnd([&](const std::string& Output) { return server.Start({KNOB_EXECUTABLE}, {}, Output); });
+  }
+  ASSERT_TRUE(ended.Status) << "the program still ran after " << StartTimeout.count() << " s";
+  EXPECT_EQ(ChildProcess::Describe(*ended.Status), "exit status 1");
+  const std::string& said = ended.Said;
+  const std::string start = "knob: Cannot draw on the window on the X display " + display +
+                            " (colour depth 8 bits; the window needs 15 bits or more): ";
+  EXPECT_EQ(said.substr(0, start.size()), start) << "it said: " << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "it said: " << said;
+}
+
+struct FramebufferCase {
+  const char* Name;
+  const char* Acceleration; // SDL_FRAMEBUFFER_ACCELERATION, null: not set
+};
+
+void PrintTo(const FramebufferCase& C, std::ostream* Out) { *Out << C.Name; }
+
+class KnobWindowFramebuffer : public KnobWindow, public ::testing::WithParamInterface<FramebufferCase> {
+protected:
+  std::vector<std::string> ProgramEnvironment() const override {
+    const char* value = GetParam().Acceleration;
+    std::vector<std::string> environment{value ? std::string("SDL_FRAMEBUFFER_ACCELERATION=") + value
+                                               : "SDL_FRAMEBUFFER_ACCELERATION"};
+    if (AddressSanitizer && value && (std::string(value) == "1" || std::string(value) == "opengl")) {
+      // Mesa's OpenGL driver, which SDL unloads as it quits, keeps memory
+      // until the process ends that LeakSanitizer can no longer attribute
+      // to it once unloaded. The other cases check the program's own memory.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      environment.push_back(std::string("ASAN_OPTIONS=") + (options ? options : "") + ":detect_leaks=0");
+    }
+    return environment;
+  }
+};
+
+// Whichever framebuffer SDL is asked for (its own window surface, or a
+// texture of an OpenGL renderer, for which SDL replaces the window by one
+// that takes OpenGL), the window shows the same pixels, turns, and closes
+// with exit status 0 and nothing said.
+TEST_P(KnobWindowFramebuffer, ShowsTheHeadlessPicturesAndClosesCleanly) {
+  Perform(DragCases()[0].Inputs);
+  X->RequestClose(Window);
+  const std::optional<int> status = Program->WaitExit(StartTimeout);
+  ASSERT_TRUE(status) << "the program still runs " << StartTimeout.count() << " s after being asked to close";
+  EXPECT_EQ(ChildProcess::Describe(*status), "exit status 0");
+  EXPECT_EQ(ProgramOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Acceleration, KnobWindowFramebuffer,
+                         ::testing::Values(FramebufferCase{"Unset", nullptr}, FramebufferCase{"Zero", "0"},
+                                           FramebufferCase{"One", "1"}, FramebufferCase{"Software", "software"},
+                                           FramebufferCase{"OpenGL", "opengl"}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // --- a burst of moves -------------------------------------------------------------
 

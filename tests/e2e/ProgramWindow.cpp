@@ -28,7 +28,7 @@ void ProgramWindowTest::SetUp() {
   char folder[] = "/tmp/knob-program-XXXXXX";
   ASSERT_TRUE(mkdtemp(folder)) << "cannot make a folder for the program's output";
   FFolder = folder;
-  Server = std::make_unique<Xvfb>(binary, ScreenWidth, ScreenHeight, WindowTimeout);
+  Server = std::make_unique<Xvfb>(binary, ScreenWidth, ScreenHeight, WindowTimeout, Depth);
   X = std::make_unique<X11Session>(Server->DisplayName());
   X->FillRoot(RootFill);
   X->MovePointerOnScreen(0, 0);

@@ -22,11 +22,13 @@ protected:
   // SetUp): the program and its arguments, what its environment adds or
   // changes (as ChildProcess takes it), how long it may take to show its
   // window (generous: running out is a failure, not a measurement), and
-  // whether the tests fail rather than skip where no Xvfb can be had.
+  // whether the tests fail rather than skip where no Xvfb can be had, and
+  // the colour depth of the server's screen.
   std::vector<std::string> Command;
   std::vector<std::string> Environment;
   std::chrono::milliseconds WindowTimeout = std::chrono::seconds(60);
   bool XvfbRequired = false;
+  int Depth = 24;
 
   // Starts the server, gives the root window a colour that the knob's
   // window never shows (so that a painted window can be told from an

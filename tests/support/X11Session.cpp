@@ -53,6 +53,8 @@ struct ChannelMask {
     const unsigned long v = (Pixel & Mask) >> Shift;
     return static_cast<std::uint32_t>((v * 255ul + Max / 2ul) / Max); // exact for 8-bit channels
   }
+  // The channel's nearest level for an 8-bit value, in place.
+  unsigned long Pixel(std::uint32_t Value) const { return (Value * Max + 127ul) / 255ul << Shift; }
 };
 
 // Xlib reports a server error through a process-wide handler; the calls
@@ -225,7 +227,7 @@ std::string Xvfb::FindBinary() {
   return {};
 }
 
-Xvfb::Xvfb(const std::string& Binary, int Width, int Height, std::chrono::milliseconds Timeout) {
+Xvfb::Xvfb(const std::string& Binary, int Width, int Height, std::chrono::milliseconds Timeout, int BitsPerPixel) {
   // The server writes its display number to the pipe once it accepts clients.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw SystemError("pipe2");
@@ -241,7 +243,7 @@ Xvfb::Xvfb(const std::string& Binary, int Width, int Height, std::chrono::millis
     FLogPath = logTemplate;
     close(log);
   }
-  const std::string screen = std::to_string(Width) + "x" + std::to_string(Height) + "x24";
+  const std::string screen = std::to_string(Width) + "x" + std::to_string(Height) + "x" + std::to_string(BitsPerPixel);
   try {
     FServer = std::make_unique<ChildProcess>(
         std::vector<std::string>{Binary, "-displayfd", std::to_string(childEnd), "-screen", "0", screen, "-nolisten",
@@ -410,11 +412,18 @@ int X11Session::ScreenWidth() const { return XDisplayWidth(F->Dpy, F->Screen); }
 int X11Session::ScreenHeight() const { return XDisplayHeight(F->Dpy, F->Screen); }
 
 void X11Session::FillRoot(std::uint32_t Pixel) {
+  // The colour as the screen's visual holds it (fewer bits a channel at 15
+  // and 16 bits), and as Capture reads it back.
+  Visual* visual = XDefaultVisual(F->Dpy, F->Screen);
+  const ChannelMask red(visual->red_mask);
+  const ChannelMask green(visual->green_mask);
+  const ChannelMask blue(visual->blue_mask);
+  const unsigned long pixel = red.Pixel(Pixel >> 16 & 0xFF) | green.Pixel(Pixel >> 8 & 0xFF) | blue.Pixel(Pixel & 0xFF);
   F->Checked("Cannot fill the root window", [&] {
-    XSetWindowBackground(F->Dpy, F->Root, Pixel);
+    XSetWindowBackground(F->Dpy, F->Root, pixel);
     XClearWindow(F->Dpy, F->Root);
   });
-  F->RootFill = Pixel;
+  F->RootFill = red.Value(pixel) << 16 | green.Value(pixel) << 8 | blue.Value(pixel);
 }
 
 X11Session::WindowId X11Session::FindWindow(const std::string& Name) {

@@ -58,7 +58,8 @@ private:
 };
 
 // A private X server: Xvfb on a display number it picks itself, one screen
-// of Width x Height at 24 bits, no TCP. Stopped when the object goes.
+// of Width x Height at BitsPerPixel bits (8: a colour palette; 15, 16, 24, 30: true
+// colour), no TCP. Stopped when the object goes.
 class Xvfb {
 public:
   // The Xvfb program found on PATH, or empty when there is none.
@@ -66,7 +67,7 @@ public:
 
   // Throws std::runtime_error when the server does not come up within
   // Timeout (its error output is in the message).
-  Xvfb(const std::string& Binary, int Width, int Height, std::chrono::milliseconds Timeout);
+  Xvfb(const std::string& Binary, int Width, int Height, std::chrono::milliseconds Timeout, int BitsPerPixel = 24);
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;

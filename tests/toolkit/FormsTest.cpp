@@ -20,11 +20,15 @@ public:
   std::vector<std::string> Log;
   TBitmap* Paint = nullptr; // drawn by OnPaint at (-1, -1) on the box
   bool ThrowOnDown = false;
+  // The handler in which the window system fails as the window is drawn.
+  enum { NowhereFails, DownFails, PaintFails, ShowFails } WindowFails = NowhereFails;
+  static void FailToDraw() { throw platform::EWindowSystem("Cannot draw on the window: it is gone"); }
 
   void Down(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
     Log.push_back("down " + std::to_string(Button) + (Shift.Contains(ssDouble) ? " double " : " ") + std::to_string(X) +
                   "," + std::to_string(Y) + (Sender == Box ? "" : " wrong sender"));
     if (ThrowOnDown) throw EInvalidOp();
+    if (WindowFails == DownFails) FailToDraw();
   }
   void Move(TObject*, TShiftState, int X, int Y) {
     Log.push_back("move " + std::to_string(X) + "," + std::to_string(Y));
@@ -34,9 +38,13 @@ public:
   }
   void FormPaint(TObject*) {
     if (Paint) Box->Canvas()->Draw(-1, -1, Paint);
+    if (WindowFails == PaintFails) FailToDraw();
   }
   void Created(TObject*) { Log.push_back("create"); }
-  void Shown(TObject*) { Log.push_back("show"); }
+  void Shown(TObject*) {
+    Log.push_back("show");
+    if (WindowFails == ShowFails) FailToDraw();
+  }
   void Destroyed(TObject*) { Log.push_back("destroy"); }
 };
 
@@ -241,6 +249,27 @@ TEST_F(Forms, HandlerExceptionEndsOnlyThatHandler) {
   Application->OnException = nullptr;
   EXPECT_EQ(handled, (std::vector<std::string>{"Invalid floating point operation"}));
   EXPECT_EQ(Input(), (std::vector<std::string>{"down 0 5,5", "move -15,-15", "up 0 -15,-15"}));
+}
+
+// The window system failing (the window cannot be drawn) is an error that
+// the program cannot go on from: it ends no handler only, but the message
+// loop, whichever handler met it, even with OnException set; and the
+// program then ends with its message and exit code 1.
+TEST_F(Forms, WindowSystemFailureEndsTheMessageLoopFromEveryHandler) {
+  std::vector<std::string> handled;
+  Application->OnException = [&](const Exception& e) { handled.emplace_back(e.what()); };
+  for (const auto where : {TTestForm::ShowFails, TTestForm::PaintFails, TTestForm::DownFails}) {
+    SCOPED_TRACE(where);
+    Form->WindowFails = where;
+    EXPECT_THROW(Run({Down(15, 15), Up(15, 15)}), platform::EWindowSystem);
+  }
+  Application->OnException = nullptr;
+  EXPECT_EQ(handled, std::vector<std::string>{});
+
+  testing::internal::CaptureStderr();
+  const int code = RunProgram("knob", [] { throw platform::EWindowSystem("Cannot draw on the window: it is gone"); });
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "knob: Cannot draw on the window: it is gone\n");
 }
 
 // A repaint: the form's colour, then OnPaint, clipped to the box, put on

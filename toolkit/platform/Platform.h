@@ -11,10 +11,21 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace tk::platform {
+
+// The window system cannot do what the program needs of it (show the
+// window, draw on it, wait for its events): the program cannot go on. Not a
+// tk::Exception, which ends only the event handler that raised it: this one
+// passes every handler's dispatch, ends the message loop and, through
+// RunProgram, the program, with its message and exit code 1.
+class EWindowSystem : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 struct WindowParams {
   std::string Caption;

@@ -1,25 +1,77 @@
 // SPDX-License-Identifier: MIT
-// The Linux desktop window on SDL2: one SDL window per form, its window
-// surface as the screen of the client area, and SDL's events turned into the
-// toolkit's paint, mouse and close calls, mouse moves that queue up merged
-// into the latest as Windows merges them.
+// The Linux desktop window on SDL2: one SDL window per form, the client
+// area put on the screen through what the video driver offers, and SDL's
+// events turned into the toolkit's paint, mouse and close calls, mouse
+// moves that queue up merged into the latest as Windows merges them.
 //
-// SDL's window surface is the X server's own framebuffer of the window (an
-// XImage, shared memory where it can), so the composed 0x00RRGGBB words reach
-// a 24-bit TrueColor display exactly as they are; no GPU texture lies between.
+// The frame reaches the screen one of two ways, the same pixels either way:
+// - SDL's window surface, where the driver has one (X11: the X server's own
+//   framebuffer of the window, an XImage in shared memory where it can). The
+//   composed 0x00RRGGBB words go into it as they are where the window's
+//   format is the client's, and otherwise each channel as the nearest level
+//   the window's format has: exact with 8 bits a channel, the nearest
+//   colours with 5 or 6 (15- and 16-bit displays).
+// - An SDL renderer, where the driver has no window surface (Wayland) or
+//   SDL cannot make one for the window's format (a 30-bit X display): a
+//   streaming texture of the client's 0x00RRGGBB words, copied onto the
+//   window pixel for pixel (nearest scaling, no blending), which the GPU
+//   driver converts to the window's format (at 10 bits a channel, to the
+//   nearest level too).
+// A display of 8 bits or fewer (a colour palette) can show neither; the
+// window then cannot be created, and the program says so with the depth.
+//
+// What the platform relies on SDL for, read in SDL 2.26's sources (older
+// SDL is refused at start), and the tests that check each:
+// - SDL_SYSWMEVENT carries each X event before SDL handles it (DestroyNotify
+//   too, which SDL otherwise ignores), and SDL drops the press of a button
+//   that it believes held (its own button state, not the server's,
+//   decides): a press that SDL would drop is handed on from the X event.
+//   KnobWindow.UnmappedDuringADragTheNextPressStartsADrag,
+//   KnobWindowDrag.*CaptureTakenAwayTheSameButtonDragsNext,
+//   KnobWindowConnectionEnd.*WindowDestroyed*.
+// - SDL sends its window a wake-up over a second connection only from
+//   SDL_WaitEvent, and SDL_PumpEvents reads everything that Xlib has read:
+//   on X11 the platform waits for the server itself.
+//   KnobWindowManaged.ClosesCleanlyEveryTimeWhileThePointerMovesOnABusyMachine.
+// - SDL sets its X error handler in SDL_Init and otherwise only around
+//   requests of its own, putting back the one it found.
+//   KnobWindowConnectionEnd.*.
+// - SDL replaces the X window to give it an OpenGL framebuffer (so the
+//   framebuffer is made while the window is hidden), and SDL_GetWindowWMInfo
+//   reports the window it has then. KnobWindowFramebuffer.*,
+//   KnobWindowDepth.*Bits30.
+// - SDL's Wayland driver has no window surface of its own, and sends a
+//   fixed size only from SDL_SetWindowMinimumSize and SDL_SetWindowMaximumSize
+//   once the window is shown. KnobOnWayland.StandsAtItsOwnSizeCentredOnTheOutput,
+//   KnobOnWaylandFramebuffer.*.
+// - SDL turns the end of the Wayland connection into SDL_QUIT.
+//   KnobOnWaylandGone.*.
+// - SDL_PeepEvents passes over SDL's own end-of-poll marker.
+//   Sdl2Platform.MergesWaitingMovesIntoTheLatest.
+// On Wayland, SDL hands on no events of the compositor's, so a press that
+// SDL drops cannot be handed on; a compositor that keeps the pointer with
+// the window from a press to its release (sway, even when it shows another
+// workspace meanwhile) never makes SDL drop one.
+// KnobOnWayland.PointerTakenAwayDuringADragTheNextDragTurnsOnFromThere.
 #include "toolkit/SysUtils.h"
 #include "toolkit/platform/Platform.h"
+#include "toolkit/platform/sdl2/Sdl2Wayland.h"
 #include "toolkit/platform/sdl2/Sdl2X11.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#if !SDL_VERSION_ATLEAST(2, 26, 0)
+#error "The sdl2 platform needs SDL 2.26 or later: what it relies on SDL for was read and tested there"
+#endif
 
 namespace tk::platform {
 namespace {
@@ -28,7 +80,7 @@ namespace {
 // 0x00RRGGBB a pixel. SDL calls that layout RGB888 (XRGB8888).
 constexpr Uint32 ClientFormat = SDL_PIXELFORMAT_RGB888;
 
-std::string SdlError(const char* What) { return std::string(What) + ": " + SDL_GetError(); }
+std::string SdlError(const std::string& What) { return What + ": " + SDL_GetError(); }
 
 // The buttons that the toolkit knows, as SDL's button masks.
 constexpr Uint32 LeftMask = 1u << (SDL_BUTTON_LEFT - 1);
@@ -57,6 +109,50 @@ TShiftState ShiftState(Uint32 HeldButtons, bool Double) {
   if (HeldButtons & MiddleMask) shift.Include(ssMiddle);
   if (Double) shift.Include(ssDouble);
   return shift;
+}
+
+std::string Variable(const char* Name) {
+  const char* value = std::getenv(Name);
+  return value ? std::string(Name) + "=\"" + value + "\"" : std::string(Name) + " not set";
+}
+
+// What the program tried to show its window on, for the message that says
+// it found nothing: DISPLAY's and WAYLAND_DISPLAY's values, and the video
+// drivers asked for.
+std::string DisplaysTried() {
+  std::string tried = Variable("DISPLAY") + ", " + Variable("WAYLAND_DISPLAY");
+  if (!sdl2wayland::Reachable()) tried += " and XDG_RUNTIME_DIR not set";
+  if (std::getenv("SDL_VIDEODRIVER")) tried += "; " + Variable("SDL_VIDEODRIVER");
+  return tried;
+}
+
+// The video drivers for SDL to try, in SDL's order: those SDL_VIDEODRIVER
+// names, else every one SDL has but those that show nothing (offscreen,
+// dummy, evdev), so that a program without a display says so rather than
+// run with a window nobody can see or close. Wayland is left out where
+// libwayland could not look for a compositor, which it would say in a line
+// of its own before the program's message.
+std::string DriversToTry() {
+  std::vector<std::string> names;
+  if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) {
+    const std::string list = asked;
+    for (std::size_t from = 0; from <= list.size();) {
+      const std::size_t comma = std::min(list.find(',', from), list.size());
+      names.push_back(list.substr(from, comma - from));
+      from = comma + 1;
+    }
+  } else {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+      const std::string name = SDL_GetVideoDriver(i);
+      if (name != "offscreen" && name != "dummy" && name != "evdev") names.push_back(name);
+    }
+  }
+  std::string drivers;
+  for (const std::string& name : names) {
+    if (name.empty() || (SDL_strcasecmp(name.c_str(), "wayland") == 0 && !sdl2wayland::Reachable())) continue;
+    drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  return drivers;
 }
 
 class Sdl2Platform;
@@ -88,12 +184,30 @@ public:
   bool CaptureWanted() const { return FCaptureWanted; }
 
 private:
+  // The window's framebuffer, made while the window is hidden: SDL's
+  // window surface where it has a usable one, else a renderer and texture.
+  void MakeFramebuffer();
+  [[noreturn]] void CannotDraw(const std::string& Why) const;
+  void PresentOnSurface(SDL_Surface& Surface, const TPixels& Client, const TRect& Area);
+  void PresentThroughRenderer(const TPixels& Client, const TRect& Area);
+
   Sdl2Platform* FOwner;
   WindowSink& FSink;
   SDL_Window* FWindow = nullptr;
   Uint32 FId = 0;
+  int FWidth = 0;
+  int FHeight = 0;
+  bool FFixedSize = false;
+  bool FShownOnce = false;
   bool FPaintPosted = false;
   bool FCaptureWanted = false;
+  SDL_Renderer* FRenderer = nullptr;
+  SDL_Texture* FTexture = nullptr;
+  // The window surface's format, and each channel's nearest level for each
+  // 8-bit value, shifted into place (alpha, if any, opaque).
+  Uint32 FSurfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
+  std::array<Uint32, 256> FRed{}, FGreen{}, FBlue{};
+  Uint32 FOpaque = 0;
 };
 
 class Sdl2Platform final : public Platform {
@@ -122,45 +236,55 @@ private:
   // their order and their positions, and so does the move right before one.
   static SDL_MouseMotionEvent LatestMove(const SDL_MouseMotionEvent& Move);
   void DispatchWindowEvent(const SDL_WindowEvent& E);
+  void DispatchButton(bool Down, Uint8 SdlButton, Uint32 WindowId, int X, int Y, bool Twice);
   Sdl2Window* Find(Uint32 WindowId) const;
   // The window system took the pointer away from W (W lost the focus or
-  // was unmapped): the releases of the buttons held go to another window.
-  // SDL has been told of them (WatchPointerTakenAway), the toolkit hears of
-  // the lost capture.
+  // was unmapped; on Wayland, the pointer left it with a button held): the
+  // releases of the buttons held may go to another window, and SDL would
+  // go on reporting them held. The toolkit hears of the lost capture.
   void PointerTakenAway(Sdl2Window& W);
-  // An event watch, called while SDL handles the X event that takes the
-  // pointer away, before it reads any later one: tells SDL of the releases
-  // that went elsewhere, ahead of a press that may wait behind that event.
-  static int WatchPointerTakenAway(void* Platform, SDL_Event* E);
+  // SDL's event filter: reads the X events that SDL hands on as it reads
+  // them, and keeps in the queue only those whose press SDL drops.
+  static int Filter(void* Platform, SDL_Event* E);
   // Mouse input for a window: the one SDL names, else the captured one (a
   // release outside the window while the window had no mouse focus comes
   // without a window).
   Sdl2Window* MouseTarget(Uint32 WindowId) const;
   void Paint(Sdl2Window& W);
+  [[noreturn]] void ConnectionLost(const std::string& Message);
 
   std::map<Uint32, Sdl2Window*> FWindows;
   Sdl2Window* FCapture = nullptr;
   Uint32 FPaintEvent = 0;
+  bool FWayland = false;
+  bool FX11 = false;
   Uint32 FHeldButtons = 0;  // as of the last mouse event handled
-  Uint32 FStaleButtons = 0; // held when the pointer was taken away: SDL hears of their releases from the platform
+  Uint32 FStaleButtons = 0; // held when the pointer was taken away: SDL may still count them held
 };
 
 // --- Sdl2Window ---------------------------------------------------------------
 
 Sdl2Window::Sdl2Window(Sdl2Platform& Owner, const WindowParams& Params, WindowSink& Sink)
-    : FOwner(&Owner), FSink(Sink) {
-  // A window that cannot be resized gets equal minimum and maximum sizes, and
-  // with them no maximise command from the window manager. SDL has no way to
-  // take the minimise and maximise buttons off the frame on X11 beyond that:
-  // what the window manager draws for a fixed-size window is what it gets.
+    : FOwner(&Owner), FSink(Sink), FWidth(Params.ClientWidth), FHeight(Params.ClientHeight),
+      FFixedSize(!Params.Resizable) {
+  // SDL has no way to take the minimise and maximise buttons off the frame
+  // beyond the fixed size: what the window manager draws for a fixed-size
+  // window is what it gets.
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (Params.Resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (!Params.TaskBarButton) flags |= SDL_WINDOW_SKIP_TASKBAR;
   FWindow = SDL_CreateWindow(Params.Caption.c_str(), Params.Position.X, Params.Position.Y, Params.ClientWidth,
                              Params.ClientHeight, flags);
-  if (!FWindow) throw Exception(SdlError("Cannot create the window"));
+  if (!FWindow) throw EWindowSystem(SdlError("Cannot create the window"));
   FId = SDL_GetWindowID(FWindow);
-  sdl2x11::WindowCreated(FWindow);
+  try {
+    MakeFramebuffer();
+  } catch (...) {
+    sdl2x11::WindowDestroying(FWindow);
+    SDL_DestroyWindow(FWindow);
+    throw;
+  }
+  sdl2x11::WindowCreated(FWindow); // the X window SDL has now
 
   const TIconImage* icon = Params.Icon;
   if (icon && icon->Width > 0 && icon->Height > 0 &&
@@ -183,7 +307,43 @@ Sdl2Window::~Sdl2Window() {
     FOwner->Unregister(*this);
   }
   sdl2x11::WindowDestroying(FWindow);
+  if (FTexture) SDL_DestroyTexture(FTexture);
+  if (FRenderer) SDL_DestroyRenderer(FRenderer);
   SDL_DestroyWindow(FWindow);
+}
+
+void Sdl2Window::CannotDraw(const std::string& Why) const {
+  std::string where = sdl2x11::DisplayOf(FWindow);
+  if (const std::optional<int> depth = sdl2x11::Depth(FWindow)) {
+    where += " (colour depth " + std::to_string(*depth) + " bits";
+    if (*depth < 15) where += "; the window needs 15 bits or more";
+    where += ")";
+  }
+  throw EWindowSystem("Cannot draw on the window" + (where.empty() ? "" : " on " + where) + ": " + Why);
+}
+
+void Sdl2Window::MakeFramebuffer() {
+  // Whatever SDL does to give the window its framebuffer happens here, while
+  // the window is hidden: with a GPU renderer behind it (asked for through
+  // SDL_FRAMEBUFFER_ACCELERATION), SDL replaces the X window by one that
+  // takes OpenGL, which is harmless before the window is first shown.
+  std::string why;
+  if (SDL_Surface* surface = SDL_GetWindowSurface(FWindow)) {
+    const SDL_PixelFormat& f = *surface->format;
+    if (!SDL_ISPIXELFORMAT_INDEXED(f.format) && (f.BytesPerPixel == 2 || f.BytesPerPixel == 4)) return;
+    why = std::string("the window's pixel format is ") + SDL_GetPixelFormatName(f.format);
+  } else {
+    why = SDL_GetError();
+  }
+  // No window surface that the client's colours fit into: a renderer. A
+  // display with a palette of colours cannot show them either way.
+  if (const std::optional<int> depth = sdl2x11::Depth(FWindow); depth && *depth < 15) CannotDraw(why);
+  FRenderer = SDL_CreateRenderer(FWindow, -1, 0);
+  if (!FRenderer) CannotDraw(why + "; " + SDL_GetError());
+  FTexture = SDL_CreateTexture(FRenderer, ClientFormat, SDL_TEXTUREACCESS_STREAMING, FWidth, FHeight);
+  if (!FTexture || SDL_SetTextureScaleMode(FTexture, SDL_ScaleModeNearest) != 0 ||
+      SDL_SetTextureBlendMode(FTexture, SDL_BLENDMODE_NONE) != 0)
+    CannotDraw(why + "; " + SDL_GetError());
 }
 
 void Sdl2Window::CentreOnScreen() {
@@ -198,7 +358,18 @@ void Sdl2Window::CentreOnScreen() {
 }
 
 void Sdl2Window::ShowOnTop() {
-  SDL_ShowWindow(FWindow);  // returns once the window is mapped
+  SDL_ShowWindow(FWindow); // returns once the window is mapped (X11) or configured (Wayland)
+  if (FFixedSize && !FShownOnce) {
+    // A window that cannot be resized tells the window system its size as
+    // its minimum and its maximum. On X11 SDL does so itself (and the window
+    // manager then offers no maximise command); on Wayland SDL 2.26 sends
+    // them only from these calls, and only once the window is shown. A
+    // tiling compositor gives a window without them a tile of another size,
+    // and floats one with equal sizes at its size.
+    SDL_SetWindowMinimumSize(FWindow, FWidth, FHeight);
+    SDL_SetWindowMaximumSize(FWindow, FWidth, FHeight);
+  }
+  FShownOnce = true;
   SDL_RaiseWindow(FWindow); // to the top, and asks the window manager to activate it
   // Without a window manager nobody else gives the window the keyboard
   // focus, and SDL captures the mouse only for the focused window.
@@ -214,30 +385,57 @@ void Sdl2Window::Invalidate() {
 }
 
 void Sdl2Window::Present(const TPixels& Client, const TRect& Rect) {
-  SDL_Surface* surface = SDL_GetWindowSurface(FWindow);
-  if (!surface) throw Exception(SdlError("Cannot draw on the window"));
-  const TRect area = Intersect(Rect, TRect{0, 0, Client.Width < surface->w ? Client.Width : surface->w,
-                                           Client.Height < surface->h ? Client.Height : surface->h});
+  const TRect area = Intersect(Rect, TRect{0, 0, Client.Width < FWidth ? Client.Width : FWidth,
+                                           Client.Height < FHeight ? Client.Height : FHeight});
   if (area.IsEmpty()) return;
+  if (FRenderer) {
+    PresentThroughRenderer(Client, area);
+    return;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(FWindow);
+  if (!surface) CannotDraw(SDL_GetError());
+  PresentOnSurface(*surface, Client, Intersect(area, TRect{0, 0, surface->w, surface->h}));
+}
 
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) throw Exception(SdlError("Cannot draw on the window"));
-  const Uint32 format = surface->format->format;
-  const int bytesPerPixel = surface->format->BytesPerPixel;
-  const int width = area.Width();
-  auto* base = static_cast<unsigned char*>(surface->pixels);
-  for (int y = area.Top; y < area.Bottom; ++y) {
-    const std::uint32_t* from = Client.Row(y) + area.Left;
-    unsigned char* to =
-        base + static_cast<std::ptrdiff_t>(y) * surface->pitch + static_cast<std::ptrdiff_t>(area.Left) * bytesPerPixel;
-    if (format == ClientFormat) {
+void Sdl2Window::PresentOnSurface(SDL_Surface& Surface, const TPixels& Client, const TRect& Area) {
+  if (Area.IsEmpty()) return;
+  const SDL_PixelFormat& f = *Surface.format;
+  if (f.format != FSurfaceFormat) {
+    // Each channel's nearest level: v * max / 255 rounded, which never ties
+    // (255 is odd); with 8 bits a channel the value itself.
+    const auto levels = [](std::array<Uint32, 256>& Table, Uint8 Loss, Uint8 Shift) {
+      const Uint32 max = 255u >> Loss;
+      for (Uint32 v = 0; v < 256; ++v) Table[v] = ((v * max + 127u) / 255u) << Shift;
+    };
+    levels(FRed, f.Rloss, f.Rshift);
+    levels(FGreen, f.Gloss, f.Gshift);
+    levels(FBlue, f.Bloss, f.Bshift);
+    FOpaque = f.Amask;
+    FSurfaceFormat = f.format;
+  }
+  if (SDL_MUSTLOCK(&Surface) && SDL_LockSurface(&Surface) != 0) CannotDraw(SDL_GetError());
+  const int width = Area.Width();
+  auto* base = static_cast<unsigned char*>(Surface.pixels);
+  for (int y = Area.Top; y < Area.Bottom; ++y) {
+    const std::uint32_t* from = Client.Row(y) + Area.Left;
+    unsigned char* to = base + static_cast<std::ptrdiff_t>(y) * Surface.pitch +
+                        static_cast<std::ptrdiff_t>(Area.Left) * f.BytesPerPixel;
+    if (f.format == ClientFormat) {
       std::memcpy(to, from, static_cast<std::size_t>(width) * 4u);
-    } else {
-      // Another visual: one row at a time, so that the client's row order
-      // (either stride sign) never reaches SDL.
-      SDL_ConvertPixels(width, 1, ClientFormat, from, 4 * width, format, to, surface->pitch);
+      continue;
+    }
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = from[x];
+      const Uint32 word = FRed[p >> 16 & 0xFFu] | FGreen[p >> 8 & 0xFFu] | FBlue[p & 0xFFu] | FOpaque;
+      if (f.BytesPerPixel == 2) {
+        const auto half = static_cast<Uint16>(word);
+        std::memcpy(to + 2 * x, &half, 2);
+      } else {
+        std::memcpy(to + 4 * x, &word, 4);
+      }
     }
   }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (SDL_MUSTLOCK(&Surface)) SDL_UnlockSurface(&Surface);
 
   // On X11, SDL 2.26 puts the rectangle from the window surface's shared
   // memory (MIT-SHM) and then waits for the X server (XSync): one round trip
@@ -245,8 +443,26 @@ void Sdl2Window::Present(const TPixels& Client, const TRect& Rect) {
   // the shared image while the server still reads it, so no partly drawn
   // frame is ever shown; SDL has no way to leave it out. Moves that queue
   // up meanwhile are merged, so only frames that reach the screen pay it.
-  const SDL_Rect rect{area.Left, area.Top, width, area.Height()};
-  if (SDL_UpdateWindowSurfaceRects(FWindow, &rect, 1) != 0) throw Exception(SdlError("Cannot draw on the window"));
+  const SDL_Rect rect{Area.Left, Area.Top, width, Area.Height()};
+  if (SDL_UpdateWindowSurfaceRects(FWindow, &rect, 1) != 0) CannotDraw(SDL_GetError());
+}
+
+void Sdl2Window::PresentThroughRenderer(const TPixels& Client, const TRect& Area) {
+  // The texture holds the whole client area; the rectangle is written into
+  // it row by row (either stride sign), and the whole goes to the window.
+  void* pixels = nullptr;
+  int pitch = 0;
+  const SDL_Rect rect{Area.Left, Area.Top, Area.Width(), Area.Height()};
+  if (SDL_LockTexture(FTexture, &rect, &pixels, &pitch) != 0) CannotDraw(SDL_GetError());
+  for (int y = Area.Top; y < Area.Bottom; ++y)
+    std::memcpy(static_cast<unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(y - Area.Top) * pitch,
+                Client.Row(y) + Area.Left, static_cast<std::size_t>(Area.Width()) * 4u);
+  SDL_UnlockTexture(FTexture);
+  const SDL_Rect all{0, 0, FWidth, FHeight};
+  if (SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255) != 0 || SDL_RenderClear(FRenderer) != 0 ||
+      SDL_RenderCopy(FRenderer, FTexture, &all, &all) != 0)
+    CannotDraw(SDL_GetError());
+  SDL_RenderPresent(FRenderer);
 }
 
 void Sdl2Window::SetCapture(bool Captured) {
@@ -258,7 +474,8 @@ void Sdl2Window::SetCapture(bool Captured) {
   // moves outside the client area, with positions relative to it: negative
   // left of and above it, and the release wherever it happens. SDL refuses
   // while the window lacks the keyboard focus; the capture is asked for
-  // again when the focus arrives.
+  // again when the focus arrives. On Wayland the compositor keeps the
+  // pointer with the window while a button is held, and SDL has no capture.
   //
   // A gap that SDL 2.26 leaves on X11: it gives up every pointer grab of the
   // program whenever it handles the pointer entering the window. When it
@@ -276,13 +493,15 @@ void Sdl2Window::SetCapture(bool Captured) {
 // --- Sdl2Platform -------------------------------------------------------------
 
 Sdl2Platform::Sdl2Platform() {
-  // The window surface is the window system's framebuffer, not a texture of
-  // a GPU renderer: pixels stay exact and nothing more is loaded.
+  // The window system's own framebuffer where it has one, not a texture of
+  // a GPU renderer: nothing more is loaded. SDL_FRAMEBUFFER_ACCELERATION in
+  // the environment still chooses otherwise, with the same pixels.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click that activates the window is a click like any other.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // The toolkit decides what closing the last window means; SDL_QUIT then
-  // comes only from a signal (SIGINT, SIGTERM) or the session ending.
+  // comes only from a signal (SIGINT, SIGTERM), the session ending or the
+  // end of the Wayland connection.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // An ordinary desktop window: a compositor may go on compositing it.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -290,34 +509,42 @@ Sdl2Platform::Sdl2Platform() {
   // colour ramp of its own between pixel and screen; on the TrueColor visual
   // a pixel word is its colour. SDL reads this only from the environment.
   setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
-  sdl2x11::InstallErrorHandlers(); // before SDL connects
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    sdl2x11::RestoreErrorHandlers();
-    throw Exception(SdlError("Cannot open a display for the window (SDL video)"));
-  }
-  // With neither an X11 nor a Wayland display SDL falls back to a driver
-  // that shows nothing: then nobody could see the window or close it.
+  // What the platform relies on SDL for (see the top of this file) was read
+  // in SDL 2.26 and is checked by the tests there: an older SDL is refused.
+  SDL_version linked;
+  SDL_GetVersion(&linked);
+  if (SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 26, 0))
+    throw EWindowSystem("The window needs SDL 2.26 or later; this is SDL " + std::to_string(linked.major) + "." +
+                        std::to_string(linked.minor) + "." + std::to_string(linked.patch));
+  const std::string drivers = DriversToTry();
+  if (drivers.empty()) throw EWindowSystem("No display to show the window on (" + DisplaysTried() + ")");
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+  // SDL's own reason ("x11,wayland not available") says no more.
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw EWindowSystem("No display to show the window on (" + DisplaysTried() + ")");
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
-    SDL_Quit();
-    sdl2x11::RestoreErrorHandlers();
-    throw Exception("No display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY names one that opens");
+  FX11 = driver == "x11";
+  FWayland = driver == "wayland";
+  if (FX11) {
+    sdl2x11::InstallErrorHandlers();
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
-  SDL_AddEventWatch(WatchPointerTakenAway, this);
+  SDL_SetEventFilter(Filter, this);
   FPaintEvent = SDL_RegisterEvents(1);
   if (FPaintEvent == static_cast<Uint32>(-1)) {
+    SDL_SetEventFilter(nullptr, nullptr);
+    sdl2x11::RestoreErrorHandler();
     SDL_Quit();
-    sdl2x11::RestoreErrorHandlers();
-    throw Exception("Cannot register the paint event with SDL");
+    sdl2x11::RestoreConnectionEndHandler();
+    throw EWindowSystem("Cannot register the paint event with SDL");
   }
 }
 
 Sdl2Platform::~Sdl2Platform() {
   for (auto& [id, window] : FWindows) window->Orphan();
-  SDL_DelEventWatch(WatchPointerTakenAway, this);
+  SDL_SetEventFilter(nullptr, nullptr);
+  sdl2x11::RestoreErrorHandler();
   SDL_Quit();
-  sdl2x11::RestoreErrorHandlers();
+  sdl2x11::RestoreConnectionEndHandler();
 }
 
 std::unique_ptr<Window> Sdl2Platform::NewWindow(const WindowParams& Params, WindowSink& Sink) {
@@ -352,7 +579,15 @@ void Sdl2Platform::ProcessPending() {
 
 void Sdl2Platform::HandleMessage() {
   SDL_Event event;
-  if (!SDL_WaitEvent(&event)) throw Exception(SdlError("Cannot wait for the next event"));
+  if (sdl2x11::WaitsItself()) {
+    // On X11 the platform waits for the server itself (see WaitForEvents):
+    // SDL_PollEvent sends no wake-up.
+    while (!SDL_PollEvent(&event)) sdl2x11::WaitForEvents();
+  } else if (!SDL_WaitEvent(&event)) {
+    for (const auto& [id, window] : FWindows)
+      if (const std::optional<std::string> lost = sdl2wayland::ConnectionLost(window->Sdl())) ConnectionLost(*lost);
+    throw EWindowSystem(SdlError("Cannot wait for the next event"));
+  }
   Dispatch(event);
   ProcessPending();
 }
@@ -367,30 +602,28 @@ Sdl2Window* Sdl2Platform::MouseTarget(Uint32 WindowId) const {
   return window ? window : FCapture;
 }
 
-int Sdl2Platform::WatchPointerTakenAway(void* Platform, SDL_Event* E) {
-  if (E->type != SDL_WINDOWEVENT ||
-      (E->window.event != SDL_WINDOWEVENT_FOCUS_LOST && E->window.event != SDL_WINDOWEVENT_HIDDEN))
-    return 0;
-  const Sdl2Window* window = static_cast<Sdl2Platform*>(Platform)->Find(E->window.windowID);
-  if (!window) return 0;
-  // The releases go to whatever lies under the pointer then, and SDL never
-  // hears of them: it would go on reporting those buttons as held and take
-  // the next press of each for no change.
-  int x = 0;
-  int y = 0;
-  const Uint32 held = SDL_GetMouseState(&x, &y);
-  sdl2x11::ReleaseButtons(window->Sdl(), held, x, y);
-  return 0;
+int Sdl2Platform::Filter(void*, SDL_Event* E) {
+  if (E->type != SDL_SYSWMEVENT) return 1;
+  sdl2x11::Watch(*E->syswm.msg);
+  // SDL is about to handle the X event. A press of a button that SDL
+  // believes held (its release went elsewhere while the window system had
+  // taken the pointer away) makes no change to SDL's button state, and SDL
+  // drops it: the X event stays in the queue, and Dispatch hands the press
+  // on in its place.
+  const std::optional<sdl2x11::Press> press = sdl2x11::PressOf(*E->syswm.msg);
+  return press && (SDL_GetMouseState(nullptr, nullptr) & MaskOf(press->SdlButton)) ? 1 : 0;
 }
 
 void Sdl2Platform::PointerTakenAway(Sdl2Window& W) {
-  // The buttons held count as released from here on; the releases that SDL
-  // has been told of (WatchPointerTakenAway) follow in the queue, and the
-  // toolkit hears nothing of them.
+  // The buttons held count as released from here on; a release of one that
+  // SDL still reports (the real one, if it reached the window after all)
+  // is not handed on again.
   FStaleButtons |= FHeldButtons;
   FHeldButtons = 0;
   if (W.CaptureWanted()) W.Sink().CaptureLost();
 }
+
+void Sdl2Platform::ConnectionLost(const std::string& Message) { EndAtOnce(Message); }
 
 void Sdl2Platform::Paint(Sdl2Window& W) {
   W.TakePostedPaint(); // this paint covers what Invalidate asked for
@@ -413,6 +646,30 @@ SDL_MouseMotionEvent Sdl2Platform::LatestMove(const SDL_MouseMotionEvent& Move) 
   return latest;
 }
 
+void Sdl2Platform::DispatchButton(bool Down, Uint8 SdlButton, Uint32 WindowId, int X, int Y, bool Twice) {
+  const Uint32 mask = MaskOf(SdlButton);
+  if (FStaleButtons & mask) {
+    // SDL knows this button's state again. A release is the real one that
+    // came after all; the toolkit heard of the release when the pointer was
+    // taken away.
+    FStaleButtons &= ~mask;
+    if (!Down) return;
+  }
+  // The state as the toolkit reports it: a press includes its button, a
+  // release no longer does.
+  FHeldButtons = Down ? FHeldButtons | mask : FHeldButtons & ~mask;
+  const std::optional<TMouseButton> button = ToolkitButton(SdlButton);
+  if (!button) return;
+  Sdl2Window* window = MouseTarget(WindowId);
+  if (!window) return;
+  const TShiftState shift = ShiftState(FHeldButtons, Twice);
+  if (Down) {
+    window->Sink().MouseDown(*button, shift, X, Y);
+  } else {
+    window->Sink().MouseUp(*button, shift, X, Y);
+  }
+}
+
 void Sdl2Platform::Dispatch(const SDL_Event& E) {
   // A sink call may destroy its window: nothing of the window is used after.
   switch (E.type) {
@@ -427,34 +684,28 @@ void Sdl2Platform::Dispatch(const SDL_Event& E) {
     break;
   }
   case SDL_MOUSEBUTTONDOWN:
-  case SDL_MOUSEBUTTONUP: {
-    const bool down = E.type == SDL_MOUSEBUTTONDOWN;
-    if (FStaleButtons & MaskOf(E.button.button)) {
-      // SDL knows this button's state again. Its release is the one that
-      // the platform sent when the pointer was taken away (or the real one,
-      // if it came first), and the toolkit heard of the release then.
-      FStaleButtons &= ~MaskOf(E.button.button);
-      if (!down) break;
-    }
-    // The state as the toolkit reports it: a press includes its button, a
-    // release no longer does.
-    FHeldButtons = down ? FHeldButtons | MaskOf(E.button.button) : FHeldButtons & ~MaskOf(E.button.button);
-    const std::optional<TMouseButton> button = ToolkitButton(E.button.button);
-    if (!button) break;
-    Sdl2Window* window = MouseTarget(E.button.windowID);
-    if (!window) break;
+  case SDL_MOUSEBUTTONUP:
     // SDL counts the clicks in quick succession; every second one is a
     // double click, and the one after it starts afresh.
-    const bool twice = down && E.button.clicks >= 2 && E.button.clicks % 2 == 0;
-    const TShiftState shift = ShiftState(FHeldButtons, twice);
-    if (down) {
-      window->Sink().MouseDown(*button, shift, E.button.x, E.button.y);
-    } else {
-      window->Sink().MouseUp(*button, shift, E.button.x, E.button.y);
+    DispatchButton(E.type == SDL_MOUSEBUTTONDOWN, E.button.button, E.button.windowID, E.button.x, E.button.y,
+                   E.type == SDL_MOUSEBUTTONDOWN && E.button.clicks >= 2 && E.button.clicks % 2 == 0);
+    break;
+  case SDL_SYSWMEVENT:
+    // Only the presses that SDL drops are kept (Filter). If the toolkit
+    // still counts the button held, its release went elsewhere unnoticed:
+    // the toolkit hears of a release first, then of the press.
+    if (const std::optional<sdl2x11::Press> press = sdl2x11::PressOf(*E.syswm.msg)) {
+      const Uint32 id = SDL_GetWindowID(press->Window);
+      FStaleButtons &= ~MaskOf(press->SdlButton);
+      if (FHeldButtons & MaskOf(press->SdlButton))
+        DispatchButton(false, press->SdlButton, id, press->X, press->Y, false);
+      DispatchButton(true, press->SdlButton, id, press->X, press->Y, false);
     }
     break;
-  }
   case SDL_QUIT: {
+    // The end of the Wayland connection comes as SDL_QUIT too.
+    for (const auto& [id, window] : FWindows)
+      if (const std::optional<std::string> lost = sdl2wayland::ConnectionLost(window->Sdl())) ConnectionLost(*lost);
     // Every window is asked; one answer may close others, so look each up.
     std::vector<Uint32> ids;
     for (const auto& [id, window] : FWindows) ids.push_back(id);
@@ -492,6 +743,13 @@ void Sdl2Platform::DispatchWindowEvent(const SDL_WindowEvent& E) {
     // window that another program destroyed is unmapped first.
     sdl2x11::CheckWindowExists(window->Sdl());
     PointerTakenAway(*window);
+    break;
+  case SDL_WINDOWEVENT_LEAVE:
+    // While a button is held, a Wayland compositor keeps the pointer with
+    // the window; it leaves only when the compositor takes it away (another
+    // window or workspace shown, say). On X11 the pointer leaves during a
+    // drag as it moves out of the window, captured all the same.
+    if (FWayland && FHeldButtons != 0) PointerTakenAway(*window);
     break;
   case SDL_WINDOWEVENT_FOCUS_GAINED:
     // A press that came before the focus (a window manager that activates

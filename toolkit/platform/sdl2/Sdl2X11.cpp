@@ -3,28 +3,23 @@
 // SDL loads the system's libX11 itself; the program links the same library,
 // so that the handlers set here are those that SDL's connections use.
 //
-// What SDL 2.26 does and why each piece is here:
+// Why each piece is here:
 // - When the connection to the X server ends (the server stops, another
 //   program kills the client, the session ends), Xlib calls its handler of
 //   the connection's end, which by default calls exit(). Exit handlers would
 //   then shut SDL down over the dead connection, where SDL trips an
 //   assertion or waits for ever. The handler here writes one line and ends
 //   the process at once.
-// - Whenever SDL wakes from waiting for events with an event, it sends its
-//   own window a wake-up event over a second connection. When the wake-up
-//   comes with the event that closes the window, the X server may handle it
-//   after the window's destruction, on the other connection: a BadWindow
-//   error for X_SendEvent, which Xlib reports when SDL closes that
-//   connection. That error, for a window that the program itself destroys,
-//   is ignored; every other X error ends the program with its message.
-// - A window that another program destroys: SDL's next request about it
-//   fails with BadWindow or BadDrawable, and one is made as soon as the
-//   window is unmapped (as a destroyed window is first).
-// - The release of a button that went to another window: SDL still counts
-//   the button as held, and takes its next press for no change. A release
-//   sent to the window through the server would come back behind events
-//   already queued, among them, on a busy machine, that next press; one
-//   put back at the head of the queue comes before them.
+// - An X error is reported to one handler of the whole process. The
+//   program's own request (whether its window still exists) is made with a
+//   handler of its own in place, which the server's answer reaches before
+//   the handler found is put back. Any other X error is one of SDL's
+//   requests that the program cannot go on from: it ends the program with
+//   Xlib's description of it, on one line; one about a window of the
+//   program's means that another program destroyed it, and says so.
+// - A window that another program destroys: the X server tells the window's
+//   client (DestroyNotify, which SDL hands on and otherwise ignores), and
+//   unmaps it first, where the program asks whether it still exists.
 #include "toolkit/platform/sdl2/Sdl2X11.h"
 
 #include "toolkit/platform/Platform.h"
@@ -34,9 +29,12 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <map>
-#include <string>
+#include <utility>
 #endif
 
 namespace tk::platform::sdl2x11 {
@@ -44,21 +42,16 @@ namespace tk::platform::sdl2x11 {
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
-// The request code of X_SendEvent (<X11/Xproto.h>, whose types clash with
-// the toolkit's Win32 names).
-constexpr unsigned char SendEventRequest = 25;
-
 struct XWindow {
   Display* Connection = nullptr;
   ::Window Id = 0;
-  bool Destroying = false; // by the program itself
 };
 
 struct State {
   bool Installed = false;
-  XErrorHandler PreviousError = nullptr; // null: Xlib's own, which ends the process through exit()
+  XErrorHandler PreviousError = nullptr;
   XIOErrorHandler PreviousEnd = nullptr;
-  std::map<SDL_Window*, XWindow> Windows; // kept after destruction: the race's error comes later
+  std::map<SDL_Window*, XWindow> Windows;
 };
 // Not a static object: a handler may run while the process ends.
 State& S() {
@@ -69,18 +62,6 @@ State& S() {
 std::string DisplayName(Display* D) {
   const char* name = XDisplayString(D);
   return name ? name : "(unknown)";
-}
-
-const XWindow* Find(XID Id) {
-  for (const auto& [sdl, w] : S().Windows)
-    if (w.Id == Id) return &w;
-  return nullptr;
-}
-
-bool OnOneOfTheConnections(Display* D) {
-  for (const auto& [sdl, w] : S().Windows)
-    if (w.Connection == D) return true;
-  return false;
 }
 
 // Xlib's own wording of the error and the request, on one line.
@@ -97,25 +78,62 @@ std::string Describe(Display* D, const XErrorEvent& E) {
          (request[0] ? std::string(" in ") + request : "") + ids;
 }
 
-int OnError(Display* D, XErrorEvent* E) {
-  const XWindow* w = Find(E->resourceid);
-  if (w && w->Destroying && E->error_code == BadWindow && E->request_code == SendEventRequest)
-    return 0; // SDL's wake-up, handled after the program destroyed its window
-  if (w && !w->Destroying && (E->error_code == BadWindow || E->error_code == BadDrawable))
-    EndAtOnce("The window was destroyed by another program on the X display " + DisplayName(D));
-  // Another connection of the process keeps the handler that it had (a
-  // test's own); Xlib's would end the process through exit().
-  if (!w && !OnOneOfTheConnections(D) && S().PreviousError) return S().PreviousError(D, E);
-  EndAtOnce(Describe(D, *E));
-}
-
 // Whichever connection finds the end first: SDL has two, and a process has
 // nothing to show on a display it has lost.
 int OnConnectionEnd(Display* D) { EndAtOnce("The connection to the X display " + DisplayName(D) + " was lost"); }
 
-XWindow* Of(SDL_Window* Window) {
+// The X error that reached the trap last, on the connection it watches.
+Display* TrapConnection = nullptr;
+std::optional<XErrorEvent> Trapped;
+int Trap(Display* D, XErrorEvent* E) {
+  if (D != TrapConnection) EndAtOnce(Describe(D, *E)); // another connection's: nobody expects it
+  if (!Trapped) Trapped = *E;
+  return 0;
+}
+
+// Work on Connection with the trap in place, then the server's answer to
+// everything sent so far (XSync): the first X error of it, if any. What SDL
+// had sent and not yet heard back of is answered inside the trap too.
+template <class F> std::optional<XErrorEvent> Trapping(Display* Connection, F Work) {
+  TrapConnection = Connection;
+  Trapped.reset();
+  const XErrorHandler found = XSetErrorHandler(Trap);
+  Work();
+  XSync(Connection, False);
+  XSetErrorHandler(found);
+  TrapConnection = nullptr;
+  return std::exchange(Trapped, std::nullopt);
+}
+
+const XWindow* Of(SDL_Window* Window) {
   const auto it = S().Windows.find(Window);
   return it == S().Windows.end() ? nullptr : &it->second;
+}
+
+std::optional<std::pair<SDL_Window*, const XWindow*>> Find(Display* D, ::Window Id) {
+  for (const auto& [sdl, w] : S().Windows)
+    if (w.Connection == D && w.Id == Id) return std::pair{sdl, &w};
+  return std::nullopt;
+}
+
+// The X window that SDL has for Window now, known here or not.
+std::optional<XWindow> Current(SDL_Window* Window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!S().Installed || !SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  return XWindow{info.info.x11.display, info.info.x11.window};
+}
+
+[[noreturn]] void Destroyed(Display* D) {
+  EndAtOnce("The window was destroyed by another program on the X display " + DisplayName(D));
+}
+
+// An X error of SDL's: the program cannot go on. One about a window of the
+// program's that no longer exists (SDL's request reached the server after
+// another program destroyed it, before the program heard of it) says so.
+int OnError(Display* D, XErrorEvent* E) {
+  if ((E->error_code == BadWindow || E->error_code == BadDrawable) && Find(D, E->resourceid)) Destroyed(D);
+  EndAtOnce(Describe(D, *E));
 }
 
 } // namespace
@@ -123,84 +141,106 @@ XWindow* Of(SDL_Window* Window) {
 void InstallErrorHandlers() {
   State& s = S();
   if (s.Installed) return;
-  const XErrorHandler before = XSetErrorHandler(nullptr); // Xlib's own from here on
-  const XErrorHandler xlibs = XSetErrorHandler(OnError);
-  s.PreviousError = before == xlibs ? nullptr : before;
+  s.PreviousError = XSetErrorHandler(OnError);
   s.PreviousEnd = XSetIOErrorHandler(OnConnectionEnd);
   s.Installed = true;
 }
 
-void RestoreErrorHandlers() {
+void RestoreErrorHandler() {
   State& s = S();
   if (!s.Installed) return;
   XSetErrorHandler(s.PreviousError);
-  XSetIOErrorHandler(s.PreviousEnd);
   s.Windows.clear();
+}
+
+void RestoreConnectionEndHandler() {
+  State& s = S();
+  if (!s.Installed) return;
+  XSetIOErrorHandler(s.PreviousEnd);
   s.Installed = false;
 }
 
 void WindowCreated(SDL_Window* Window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  S().Windows[Window] = {info.info.x11.display, info.info.x11.window, false};
+  if (const std::optional<XWindow> w = Current(Window)) S().Windows[Window] = *w;
 }
 
-void WindowDestroying(SDL_Window* Window) {
-  if (XWindow* w = Of(Window)) w->Destroying = true;
-}
+void WindowDestroying(SDL_Window* Window) { S().Windows.erase(Window); }
 
 void CheckWindowExists(SDL_Window* Window) {
   const XWindow* w = Of(Window);
-  if (!w || w->Destroying) return;
+  if (!w) return;
   XWindowAttributes attributes;
-  XGetWindowAttributes(w->Connection, w->Id, &attributes); // a round trip; OnError ends the program if it is gone
+  bool exists = true;
+  const std::optional<XErrorEvent> error =
+      Trapping(w->Connection, [&] { exists = XGetWindowAttributes(w->Connection, w->Id, &attributes) != 0; });
+  if (error && error->resourceid == w->Id && (error->error_code == BadWindow || error->error_code == BadDrawable))
+    Destroyed(w->Connection);
+  if (error) EndAtOnce(Describe(w->Connection, *error));
+  if (!exists) Destroyed(w->Connection);
 }
 
-void ReleaseButtons(SDL_Window* Window, Uint32 SdlButtons, int X, int Y) {
-  const XWindow* w = Of(Window);
-  if (!w || w->Destroying || SdlButtons == 0) return;
-  // The state mask of an X event: Button1Mask and on, for X's buttons 1 to 3.
-  const auto maskOf = [](int b) { return static_cast<unsigned>(Button1Mask) << (b - SDL_BUTTON_LEFT); };
-  unsigned held = 0;
-  for (int b = SDL_BUTTON_LEFT; b <= SDL_BUTTON_RIGHT; ++b)
-    if (SdlButtons & SDL_BUTTON(b)) held |= maskOf(b);
-  // Each release goes to the head of the queue: the last put back is read
-  // first, so they are put back from the last button to the first.
-  unsigned after[33] = {}; // after[b]: the state mask once buttons 1 to b - 1 are released
-  for (int b = 1; b <= 32; ++b) {
-    after[b] = held;
-    if ((SdlButtons & SDL_BUTTON(b)) && b <= SDL_BUTTON_RIGHT) held &= ~maskOf(b);
-  }
-  for (int b = 32; b >= 1; --b) {
-    if (!(SdlButtons & SDL_BUTTON(b))) continue;
-    XEvent event{};
-    XButtonEvent& release = event.xbutton;
-    release.type = ButtonRelease;
-    release.serial = LastKnownRequestProcessed(w->Connection);
-    release.display = w->Connection;
-    release.window = w->Id;
-    release.root = XDefaultRootWindow(w->Connection);
-    release.time = CurrentTime;
-    release.x = X;
-    release.y = Y;
-    release.state = after[b];
-    // SDL numbers the side buttons 4 and 5; X sends them as 8 and 9 (4 to 7
-    // are the wheel's).
-    release.button = static_cast<unsigned>(b <= SDL_BUTTON_RIGHT ? b : b + 4);
-    release.same_screen = True;
-    XPutBackEvent(w->Connection, &event);
-  }
+std::optional<int> Depth(SDL_Window* Window) {
+  const std::optional<XWindow> w = Current(Window);
+  XWindowAttributes attributes;
+  if (!w || !XGetWindowAttributes(w->Connection, w->Id, &attributes)) return std::nullopt;
+  return attributes.depth;
+}
+
+std::string DisplayOf(SDL_Window* Window) {
+  const std::optional<XWindow> w = Current(Window);
+  return w ? "the X display " + DisplayName(w->Connection) : std::string();
+}
+
+bool WaitsItself() { return !S().Windows.empty(); }
+
+void WaitForEvents() {
+  if (S().Windows.empty()) return;
+  Display* connection = S().Windows.begin()->second.Connection;
+  // Events that Xlib read meanwhile (with the answer to a request) wait in
+  // its own queue, not on the connection.
+  if (XEventsQueued(connection, QueuedAlready) > 0) return;
+  XFlush(connection);
+  pollfd fd{ConnectionNumber(connection), POLLIN, 0};
+  // A signal (SIGTERM) ends the wait too: SDL turns it into SDL_QUIT as it
+  // reads the events.
+  if (poll(&fd, 1, -1) < 0 && errno != EINTR) EndAtOnce("Cannot wait for the X display " + DisplayName(connection));
+}
+
+std::optional<Press> PressOf(const SDL_SysWMmsg& Message) {
+  if (Message.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  const XEvent& e = Message.msg.x11.event;
+  if (e.type != ButtonPress) return std::nullopt;
+  const auto window = Find(e.xbutton.display, e.xbutton.window);
+  if (!window) return std::nullopt;
+  // X numbers the side buttons 8 and 9 (4 to 7 are the wheel's), SDL 4 and 5.
+  const unsigned b = e.xbutton.button;
+  if (b < 1 || (b > 3 && b < 8) || b > 9) return std::nullopt;
+  return Press{window->first, static_cast<Uint8>(b <= 3 ? b : b - 4), e.xbutton.x, e.xbutton.y};
+}
+
+void Watch(const SDL_SysWMmsg& Message) {
+  if (Message.subsystem != SDL_SYSWM_X11) return;
+  const XEvent& e = Message.msg.x11.event;
+  // A window that SDL replaced (a DestroyNotify of the window before) is no
+  // longer the one known here.
+  if (e.type == DestroyNotify && Find(e.xdestroywindow.display, e.xdestroywindow.window))
+    Destroyed(e.xdestroywindow.display);
 }
 
 #else // SDL without X11: nothing to do beneath it
 
 void InstallErrorHandlers() {}
-void RestoreErrorHandlers() {}
+void RestoreErrorHandler() {}
+void RestoreConnectionEndHandler() {}
 void WindowCreated(SDL_Window*) {}
 void WindowDestroying(SDL_Window*) {}
 void CheckWindowExists(SDL_Window*) {}
-void ReleaseButtons(SDL_Window*, Uint32, int, int) {}
+std::optional<int> Depth(SDL_Window*) { return std::nullopt; }
+std::string DisplayOf(SDL_Window*) { return {}; }
+bool WaitsItself() { return false; }
+void WaitForEvents() {}
+std::optional<Press> PressOf(const SDL_SysWMmsg&) { return std::nullopt; }
+void Watch(const SDL_SysWMmsg&) {}
 
 #endif
 

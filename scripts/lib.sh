@@ -60,15 +60,18 @@ BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libsdl2-dev libx11-dev zlib1g-de
 XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)
 # What the tests need beyond building: the unit tests, the benchmarks that
 # are built with them, the sanitizer build, the high-precision reference
-# for the sine and cosine, giflib for the animation of a drag (dragshot), and
-# the window manager that the end-to-end tests close the program through.
+# for the sine and cosine, giflib for the animation of a drag (dragshot),
+# stb_image for the strip renderer (knobstrip), and the window manager that
+# the end-to-end tests close the program through.
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
-  xdotool libmpfr-dev libgif-dev openbox)
-# What the fuzz targets need: Clang and its libFuzzer runtime.
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+  xdotool libmpfr-dev libgif-dev libstb-dev openbox)
+# What the fuzz targets need: Clang and its libFuzzer runtime, and stb_image
+# for knobstrip's PNG reader.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev libstb-dev)
 # What the Windows build needs: the MinGW-w64 cross compiler and resource
-# compiler; and its runs under Wine: Wine, and a reader of PE files.
-WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+# compiler, and for knobstrip.exe zlib built for Windows and stb_image; and
+# its runs under Wine: Wine, and a reader of PE files.
+WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev libstb-dev)
 WINDOWS_PACKAGES=("${WINDOWS_BUILD_PACKAGES[@]}" wine64 wine python3-pefile)
 # What the Linux builds for other processors (aarch64, s390x, armhf, i686)
 # and their runs under an emulator need: the cross compilers (each with the

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // knobstrip run as a user runs it, its outputs read back and compared with
 // the library's own frames (knob_render of the same picture at the same
-// angles). The tool is the command KNOBSTRIP_TOOL names (words separated by
-// ';', such as the Wine runner and knobstrip.exe), by default the Linux
-// tool of this build; KNOBSTRIP_OTHER_TOOL, where set, is a second tool
-// (the Linux one, when the first is the Windows one under Wine) whose
+// angles). The tool is the program KNOBSTRIP_TOOL names, by default the
+// Linux tool of this build, run through KNOBSTRIP_RUNNER where that is set
+// (the Wine runner, for the Windows tool); KNOBSTRIP_OTHER_TOOL, where set,
+// is a second tool (the Linux one, when the first is the Windows one) whose
 // outputs must be the same bytes.
 #include "include/knob.h"
 #include "tools/knobstrip/Png.h"
@@ -28,7 +28,6 @@
 #include <functional>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,27 +195,22 @@ struct TLibrary {
 
 // --- running the tool --------------------------------------------------------------
 
-std::vector<std::string> Words(const std::string& List) {
-  std::vector<std::string> words;
-  std::stringstream in(List);
-  for (std::string word; std::getline(in, word, ';');)
-    if (!word.empty()) words.push_back(word);
-  return words;
+std::string Environment(const char* Name) {
+  const char* value = std::getenv(Name);
+  return value ? value : "";
 }
 
 std::vector<std::string> Tool() {
-  const char* named = std::getenv("KNOBSTRIP_TOOL");
-  return Words(named && *named ? named : KNOBSTRIP_DEFAULT_TOOL);
+  std::vector<std::string> command;
+  if (!Environment("KNOBSTRIP_RUNNER").empty()) command.push_back(Environment("KNOBSTRIP_RUNNER"));
+  command.push_back(Environment("KNOBSTRIP_TOOL").empty() ? KNOBSTRIP_DEFAULT_TOOL : Environment("KNOBSTRIP_TOOL"));
+  return command;
 }
 std::vector<std::string> OtherTool() {
-  const char* named = std::getenv("KNOBSTRIP_OTHER_TOOL");
-  return Words(named ? named : "");
+  if (Environment("KNOBSTRIP_OTHER_TOOL").empty()) return {};
+  return {Environment("KNOBSTRIP_OTHER_TOOL")};
 }
-bool UnderWine() {
-  for (const std::string& word : Tool())
-    if (word.find("wine") != std::string::npos || word.ends_with(".exe")) return true;
-  return false;
-}
+bool UnderWine() { return !Environment("KNOBSTRIP_RUNNER").empty(); }
 
 std::string Quoted(const std::string& Word) {
   std::string q = "'";
@@ -652,6 +646,13 @@ const TErrorCase ErrorCases[] = {
        return std::vector<std::string>{"--layout", "files", t.Picture(), t.Picture("file.png") + "/frame.png"};
      },
      1, "frame-000.png: cannot be written"},
+    {"output_is_a_folder",
+     [](Knobstrip& T) {
+       auto& t = static_cast<Errors&>(T);
+       fs::create_directory(t.In("out"));
+       return std::vector<std::string>{t.Picture(), t.In("out").string()};
+     },
+     2, "out: is a folder"},
     {"unknown_option",
      [](Knobstrip&) {
        return std::vector<std::string>{"--spin", "a.png", "b.png"};
@@ -679,8 +680,6 @@ const TErrorCase ErrorCases[] = {
 
 TEST_P(Errors, AreRefusedWithAMessageAndLeaveNothingBehind) {
   const TErrorCase& c = GetParam();
-  if (UnderWine() && std::string(c.Name) == "output_folder_is_a_file")
-    GTEST_SKIP() << "Wine reports a path through a file as missing, with another message";
   const std::vector<std::string> arguments = c.Arguments(*this);
   const std::set<std::string> before = Listing();
   // An output that is there already is kept as it is.

@@ -363,13 +363,17 @@ int Run(const TOptions& o) {
     if (!name->empty())
       if (const auto id = FileId(PathOf(*name))) inputs.emplace_back(*name, *id);
   for (const TScale& scale : scales)
-    for (const TPath& output : scale.Outputs)
+    for (const TPath& output : scale.Outputs) {
+      std::error_code ignored;
+      if (std::filesystem::is_directory(output, ignored))
+        throw Usage(Display(output) + ": is a folder; give the name of the PNG file to write");
       if (const auto id = FileId(output))
         for (const auto& [name, input] : inputs)
           if (*id == input)
             throw Usage(Display(output) + ": is the input " + name +
                         (Display(output) == name ? "" : " (the same file under another name)") +
                         "; knobstrip never writes over its inputs: give another output");
+    }
 
   // The frames, then the files: each written beside its place and renamed
   // into it once every output is complete.

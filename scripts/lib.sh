@@ -88,8 +88,10 @@ WINDOWS_I686_PACKAGES=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine32:i
 PACKAGE_PACKAGES=(dpkg-dev file nsis unzip)
 # What checking the packages needs (tests/package): their linters.
 PACKAGE_TEST_PACKAGES=(lintian desktop-file-utils appstream)
-# The libraries the renderer is compared with in scripts/bench.
-BENCH_PACKAGES=(qtbase5-dev libpixman-1-dev libcairo2-dev libopencv-dev python3)
+# The libraries the renderer is compared with in scripts/bench, and what
+# the strip's benchmark needs beside them (ImageMagick's Magick++, and
+# knobstrip's stb_image).
+BENCH_PACKAGES=(qtbase5-dev libpixman-1-dev libcairo2-dev libopencv-dev python3 libmagick++-dev libstb-dev)
 # What scripts/bench-x11 needs beyond the tests: Qt 5 Widgets for its peer
 # program and the X DAMAGE extension's library to watch the frames.
 X11_BENCH_PACKAGES=(qtbase5-dev libxdamage-dev)

@@ -97,6 +97,19 @@ extern double PointerAngle;
 extern tk::TBitmap* SourceImage; // the picture, 32 bits a pixel, read by DoIt
 extern tk::TBitmap* TargetImage; // the square frame that DoIt renders
 extern tk::TPoint DrawOffset;    // how far the frame's corner lies left of and above the picture's
+extern std::uint8_t FillRed;     // the fill colour, for samples outside the picture
+extern std::uint8_t FillGreen;
+extern std::uint8_t FillBlue;
+// The picture's centre pixel, the frame's (the frame is 2 HalfTarget + 1
+// pixels square), and both images' row 0 and the distance in bytes from row
+// 0 to row 1.
+extern std::uint16_t HalfSourceW;
+extern std::uint16_t HalfSourceH;
+extern std::uint16_t HalfTarget;
+extern std::uint32_t* SourceRow0;
+extern std::int32_t SourceStride;
+extern std::uint32_t* TargetRow0;
+extern std::int32_t TargetStride;
 
 // What Vorbereitung prepares for every frame after: the job that DoIt hands
 // to the engine (the picture's and the frame's centre pixels, row addresses

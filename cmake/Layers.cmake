@@ -81,6 +81,10 @@ knob_include_view(platform toolkit/platform/Platform.h)
 # A platform's own headers, for that platform only.
 knob_include_view(headless toolkit/platform/headless)
 knob_include_view(sdl2 toolkit/platform/sdl2)
-# The renderer's engines (render/), and the program's own headers (app/).
+# The renderer's engines (render/), the exact arithmetic beneath them, the
+# rest of the library, and the program's own headers (app/).
 knob_include_view(engines render)
+knob_include_view(arithmetic toolkit/Extended.h toolkit/ExtendedMath.h toolkit/FloatMode.h toolkit/Trig.h
+                  toolkit/Wide.h)
+knob_include_view(library geometry/Pointer.h library)
 knob_include_view(app app)

@@ -17,12 +17,26 @@ using namespace tk;
 TBitmap* SourceImage = nullptr;
 TBitmap* TargetImage = nullptr;
 TPoint DrawOffset;
+std::uint8_t FillRed = 0;
+std::uint8_t FillGreen = 0;
+std::uint8_t FillBlue = 0;
+std::uint16_t HalfSourceW = 0;
+std::uint16_t HalfSourceH = 0;
+std::uint16_t HalfTarget = 0;
+std::uint32_t* SourceRow0 = nullptr;
+std::int32_t SourceStride = 0;
+std::uint32_t* TargetRow0 = nullptr;
+std::int32_t TargetStride = 0;
 TRendererState Renderer;
 
 void ResetRendererState() {
   SourceImage = nullptr;
   TargetImage = nullptr;
   DrawOffset = {};
+  FillRed = FillGreen = FillBlue = 0;
+  HalfSourceW = HalfSourceH = HalfTarget = 0;
+  SourceRow0 = TargetRow0 = nullptr;
+  SourceStride = TargetStride = 0;
   Renderer = {};
   render::SelectEngine(render::TEngine::Auto);
 }
@@ -64,11 +78,10 @@ TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
   dm->SetPixelFormat(pf32bit);
   TargetImage->Canvas()->Brush.Color = ColorToRGB(cl);
 
-  render::TRenderJob& job = Renderer.Job;
   const std::int32_t w = SourceImage->Width();
   const std::int32_t h = SourceImage->Height();
-  job.HalfSourceW = static_cast<std::uint16_t>(static_cast<std::uint32_t>(w - 1) >> 1); // logical shift
-  job.HalfSourceH = static_cast<std::uint16_t>(static_cast<std::uint32_t>(h - 1) >> 1);
+  HalfSourceW = static_cast<std::uint16_t>(static_cast<std::uint32_t>(w - 1) >> 1); // logical shift
+  HalfSourceH = static_cast<std::uint16_t>(static_cast<std::uint32_t>(h - 1) >> 1);
 
   TargetImage->SetWidth(render::FrameSide(w, h)); // within the limit CheckPictureSize keeps
   TargetImage->SetHeight(TargetImage->Width());
@@ -78,24 +91,37 @@ TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
       static_cast<std::int32_t>(static_cast<std::uint32_t>(TargetImage->Width() - SourceImage->Width() + 1) >> 1);
   result.Y =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(TargetImage->Height() - SourceImage->Height() + 1) >> 1);
-  job.HalfTarget = static_cast<std::uint16_t>(Trunc(Extended(TargetImage->Width()) / 2));
+  HalfTarget = static_cast<std::uint16_t>(Trunc(Extended(TargetImage->Width()) / 2));
 
-  std::uint32_t* sourceRow0 = static_cast<std::uint32_t*>(SourceImage->ScanLine(0));
-  job.SourceRow0 = sourceRow0;
-  job.SourceStride = StrideOf(SourceImage, sourceRow0);
-  job.TargetRow0 = static_cast<std::uint32_t*>(TargetImage->ScanLine(0));
-  job.TargetStride = StrideOf(TargetImage, job.TargetRow0);
-  // The picture never changes after this: the fast engines' form of it is
-  // made once, here, with the fill colour that Rotate has set.
-  render::PreparePicture(Renderer.Picture, job);
+  SourceRow0 = static_cast<std::uint32_t*>(SourceImage->ScanLine(0));
+  SourceStride = StrideOf(SourceImage, SourceRow0);
+  TargetRow0 = static_cast<std::uint32_t*>(TargetImage->ScanLine(0));
+  TargetStride = StrideOf(TargetImage, TargetRow0);
+
+  // The picture never changes after this: the engines' form of it is made
+  // once, here, with the fill colour that Rotate has set, and so is the
+  // frame's job but for its angle.
+  render::TSource source;
+  source.Row0 = SourceRow0;
+  source.Stride = -std::ptrdiff_t{SourceStride};
+  source.Width = 2 * HalfSourceW + 1; // the columns and rows that are read: the same turn about the centre pixel
+  source.Height = 2 * HalfSourceH + 1;
+  source.Fill = std::uint32_t{FillRed} << 16 | std::uint32_t{FillGreen} << 8 | FillBlue;
+  render::PreparePicture(Renderer.Picture, source);
+  render::TRenderJob& job = Renderer.Job;
+  job.HalfTarget = HalfTarget;
+  job.FrameX = {HalfTarget, HalfTarget, HalfTarget, HalfTarget};
+  job.FrameY = job.FrameX;
+  job.TargetRow0 = TargetRow0;
+  job.TargetStride = TargetStride;
   return result;
 }
 
 // cl is an RGB value 0x00BBGGRR; the fill bytes are taken from it unchanged.
 void TForm1::Rotate(TGraphic* grphk, double Rad, TColor cl) {
-  Renderer.Job.FillRed = static_cast<std::uint8_t>(cl);
-  Renderer.Job.FillGreen = static_cast<std::uint8_t>(cl >> 8);
-  Renderer.Job.FillBlue = static_cast<std::uint8_t>(cl >> 16);
+  FillRed = static_cast<std::uint8_t>(cl);
+  FillGreen = static_cast<std::uint8_t>(cl >> 8);
+  FillBlue = static_cast<std::uint8_t>(cl >> 16);
   DrawOffset = Vorbereitung(grphk, TargetImage, cl);
   DoIt(Rad);
 }

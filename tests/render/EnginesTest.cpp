@@ -135,21 +135,25 @@ public:
         FTarget(static_cast<std::size_t>(std::abs(FTargetPitch)) * static_cast<std::size_t>(FSide), 0xA5A5A5A5u) {
     for (int y = 0; y < FHeight; ++y)
       for (int x = 0; x < FWidth; ++x) SourceRow(y)[x] = Picture.At(x, y);
-    FJob.SourceRow0 = SourceRow(0);
-    FJob.SourceStride = std::ptrdiff_t{FSourcePitch} * 4;
-    FJob.HalfSourceW = (FWidth - 1) / 2;
-    FJob.HalfSourceH = (FHeight - 1) / 2;
     FJob.TargetRow0 = TargetRow(0);
     FJob.TargetStride = std::ptrdiff_t{FTargetPitch} * 4;
     FJob.HalfTarget = FSide / 2;
-    FJob.FillRed = RedOf(Fill);
-    FJob.FillGreen = GreenOf(Fill);
-    FJob.FillBlue = BlueOf(Fill);
+    FJob.FrameX = {FSide / 2, FSide / 2, FSide / 2, FSide / 2};
+    FJob.FrameY = FJob.FrameX;
+    FFill = PixelFromColor(Fill);
     Prepare();
   }
 
   // Prepares the picture as it stands now, as the set-up does.
-  void Prepare() { render::PreparePicture(FPicture, FJob); }
+  void Prepare() {
+    render::TSource source;
+    source.Row0 = SourceRow(0);
+    source.Stride = -std::ptrdiff_t{FSourcePitch} * 4;
+    source.Width = FWidth;
+    source.Height = FHeight;
+    source.Fill = FFill;
+    render::PreparePicture(FPicture, source);
+  }
 
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
@@ -169,7 +173,7 @@ public:
   // own plain renderer.
   void RenderOracle(double Rad) {
     render::SetAngle(FJob, Rad);
-    knobtest::RenderOracle(FJob);
+    knobtest::RenderOracle(FJob, FPicture);
   }
   // The frame, top bytes included.
   Image Frame() {
@@ -185,6 +189,7 @@ private:
   }
 
   int FWidth, FHeight, FSide, FSourcePitch, FTargetPitch;
+  std::uint32_t FFill = 0;
   std::vector<std::uint32_t> FSource, FTarget;
   render::TRenderJob FJob;
   render::TPicture FPicture;

@@ -10,7 +10,7 @@
 // make the same frames; each peer's frame is checked against the library's
 // first. Then knobstrip as a whole, in memory: PNG decode, frames, encode.
 //   build/bench/bench/knob_strip_bench   (scripts/bench --strip)
-#include "include/knob.h"
+#include "knob.h"
 #include "tools/knobstrip/Frames.h"
 #include "tools/knobstrip/Png.h"
 

@@ -6,7 +6,7 @@
 // (the Wine runner, for the Windows tool); KNOBSTRIP_OTHER_TOOL, where set,
 // is a second tool (the Linux one, when the first is the Windows one) whose
 // outputs must be the same bytes.
-#include "include/knob.h"
+#include "knob.h"
 #include "tools/knobstrip/Png.h"
 
 #include <gtest/gtest.h>

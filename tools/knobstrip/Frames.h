@@ -3,7 +3,7 @@
 // layers under and over it.
 #pragma once
 
-#include "include/knob.h"
+#include "knob.h"
 #include "tools/knobstrip/Png.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 // angle to another, stacked into one PNG (or one PNG a frame), with fixed
 // layers under and over the turning picture and a 2 x variant for high-DPI
 // screens. knobstrip --help says how to use it; knobstrip.1 is its manual.
-#include "include/knob.h"
+#include "knob.h"
 #include "tools/knobstrip/Error.h"
 #include "tools/knobstrip/Files.h"
 #include "tools/knobstrip/Frames.h"

@@ -8,30 +8,12 @@ knobstrip as a whole and its parts.
     bench/strip_summary.py STRIPS.json [TOOL.json]
 
 Exits with 1 where a benchmark failed or none gave a result."""
-import json
 import sys
+
+from summary import load  # the medians, spreads and errors of one run
 
 LIBRARY = "Strip_Knob_Premultiplied"
 MILLISECONDS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-
-
-def load(path):
-    with open(path) as f:
-        results = json.load(f)
-    medians, spreads, errors, order = {}, {}, {}, []
-    for entry in results.get("benchmarks", []):
-        name = entry.get("run_name", entry.get("name"))
-        if name not in order:
-            order.append(name)
-        if entry.get("error_occurred"):
-            errors[name] = entry.get("error_message", "error")
-        elif entry.get("aggregate_name") == "median":
-            medians[name] = entry
-        elif entry.get("run_type") == "iteration" and name not in medians:
-            medians[name] = entry
-        elif entry.get("aggregate_name") == "cv":
-            spreads[name] = entry["real_time"] * 100
-    return medians, spreads, errors, order
 
 
 def ms(entry):

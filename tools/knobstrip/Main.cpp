@@ -326,9 +326,11 @@ int Run(const TOptions& o) {
     const TPicture& two = scales[1].Picture;
     if (std::int64_t{two.Width} != 2 * std::int64_t{one.Width} ||
         std::int64_t{two.Height} != 2 * std::int64_t{one.Height})
-      throw TError(ExitFile, o.HiDpi + ": the 2 x picture is " + Size(two.Width, two.Height) +
-                                 " pixels; it must be twice the size of " + o.Picture + ", " +
-                                 Size(2 * std::uint64_t(one.Width), 2 * std::uint64_t(one.Height)));
+      throw TError(ExitFile,
+                   o.HiDpi + ": the 2 x picture is " +
+                       Size(static_cast<std::uint64_t>(two.Width), static_cast<std::uint64_t>(two.Height)) +
+                       " pixels; it must be twice the size of " + o.Picture + ", " +
+                       Size(2 * static_cast<std::uint64_t>(one.Width), 2 * static_cast<std::uint64_t>(one.Height)));
   }
 
   // The outputs: their sizes within the limits, none of them an input.

@@ -366,7 +366,7 @@ const TStripCase StripCases[] = {
      30,
      30,
      TKind::Grey,
-     {"-n", "7", "--centre", "pixel", "--from", "-1e-300", "--to", "90"},
+     {"-n", "7", "--centre", "pixel", "--from", "-1e-300", "--to", "+90"},
      7,
      -1e-300,
      90,

@@ -122,7 +122,9 @@ template <class T> T Whole(const std::string& Option, const std::string& Text, T
 
 double Degrees(const std::string& Option, const std::string& Text) {
   double value = 0;
-  const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
+  // from_chars reads the C locale's form whatever the locale, without a plus sign.
+  const char* from = Text.data() + (Text.starts_with("+") && Text.size() > 1 && Text[1] != '-' ? 1 : 0);
+  const auto [end, error] = std::from_chars(from, Text.data() + Text.size(), value);
   if (error != std::errc() || end != Text.data() + Text.size() || !std::isfinite(value))
     throw Usage(Option + " takes an angle in degrees, such as -135 or 22.5, not '" + Text + "'");
   return value;

@@ -140,8 +140,9 @@ void TimeStrips(benchmark::State& State, TMake&& Make, bool Check = true, TConve
     benchmark::DoNotOptimize(strip.data());
     benchmark::ClobberMemory();
   }
-  State.counters["frame_us"] = benchmark::Counter(
-      static_cast<double>(Frames) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Seconds a frame.
+  State.counters["a_frame"] =
+      benchmark::Counter(Frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void Strip_Knob_Premultiplied(benchmark::State& State) {
@@ -169,7 +170,9 @@ BENCHMARK(Strip_Knobstrip_Frames)->Unit(benchmark::kMillisecond);
 
 #ifdef KNOB_BENCH_QT
 // QPainter draws the premultiplied picture turned about its centre into
-// each frame of the strip, a QImage on the strip's memory, cleared first.
+// each frame of the strip, a QImage on the strip's memory, cleared first;
+// blending over the cleared frame (0) or writing the picture's samples as
+// they are (1, CompositionMode_Source: the same frame, as it is cleared).
 void Peer_Qt5_Strip_QPainter_Smooth_Premultiplied(benchmark::State& State) {
   const QImage picture(PremultipliedKnob().data(), Side, Side, 4 * Side, QImage::Format_ARGB32_Premultiplied);
   TimeStrips(State, [&](std::uint8_t* Strip) {
@@ -178,6 +181,7 @@ void Peer_Qt5_Strip_QPainter_Smooth_Premultiplied(benchmark::State& State) {
       frame.fill(Qt::transparent);
       QPainter painter(&frame);
       painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      if (State.range(0)) painter.setCompositionMode(QPainter::CompositionMode_Source);
       // Qt puts pixel centres at +0.5: the picture's centre is (128, 128).
       QTransform turn;
       turn.translate(Side / 2.0, Side / 2.0);
@@ -188,7 +192,7 @@ void Peer_Qt5_Strip_QPainter_Smooth_Premultiplied(benchmark::State& State) {
     }
   });
 }
-BENCHMARK(Peer_Qt5_Strip_QPainter_Smooth_Premultiplied)->Unit(benchmark::kMillisecond);
+BENCHMARK(Peer_Qt5_Strip_QPainter_Smooth_Premultiplied)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // QImage::transformed gives the whole turned picture, centred in its
 // result; the frame is its middle 256 x 256.

@@ -40,23 +40,15 @@ TFrame FrameOf(const TPicture& P, TFrameKind Kind) {
   return f;
 }
 
-void RenderFrame(const TPicture& P, const TFrame& F, double Rad, void* Row0, std::ptrdiff_t Stride) {
+void RenderFrame(const TPicture& P, const TFrame& F, double Rad, void* Row0, std::ptrdiff_t Stride, TRenderer Engine) {
   TRenderJob job;
   SetAngle(job, Rad);
   job.TargetRow0 = static_cast<std::uint32_t*>(Row0);
   job.TargetStride = -Stride;
   job.FrameX = F.X;
   job.FrameY = F.Y;
-  // The fast engines take square frames about a centre pixel, in which the
-  // fourth byte is padding.
-  const bool square = !P.X.Between && !P.Y.Between && F.Width == F.Height && F.X.PlusLast == F.X.MinusLast &&
-                      F.Y.PlusLast == F.Y.MinusLast && F.X.Plus == F.Y.Plus;
-  if (square && P.Alpha == TAlpha::None) {
-    job.HalfTarget = F.X.Plus;
-    Render(job, P);
-  } else {
-    RenderReference(job, P);
-  }
+  if (Engine) Engine(job, P);
+  else Render(job, P);
   if (P.Alpha != TAlpha::Straight) return;
   std::uint8_t mask[4];
   std::memcpy(mask, &P.AlphaMask, 4);

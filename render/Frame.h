@@ -36,8 +36,10 @@ TFrame FrameOf(const TPicture& Picture, TFrameKind Kind);
 
 // Renders Picture turned by Rad into Frame's pixels at Row0 (the top row),
 // rows Stride bytes apart (negative for rows stored bottom-up), every pixel
-// of the frame written; straight pictures give straight frames. Assumes a
+// of the frame written; straight pictures give straight frames. Engine
+// renders the pixels (null: the one render/Engines.h chose). Assumes a
 // finite angle and a buffer that holds the frame.
-void RenderFrame(const TPicture& Picture, const TFrame& Frame, double Rad, void* Row0, std::ptrdiff_t Stride);
+void RenderFrame(const TPicture& Picture, const TFrame& Frame, double Rad, void* Row0, std::ptrdiff_t Stride,
+                 TRenderer Engine = nullptr);
 
 } // namespace render

@@ -46,9 +46,6 @@ struct TRenderJob {
   std::uint32_t* TargetRow0 = nullptr;
   std::ptrdiff_t TargetStride = 0;
   TFrameAxis FrameX, FrameY;
-  // The same frame as the fast engines take it, 2 x HalfTarget + 1 pixels
-  // square about its centre pixel.
-  int HalfTarget = 0;
 };
 
 // Sets Job's angle: the sine and cosine of Rad and the sample grid of the

@@ -32,8 +32,6 @@ void PreparePicture(TPicture& P, const TSource& S) {
   P = TPicture{};
   P.X = PictureAxis(S.Width, S.TrueCentre);
   P.Y = PictureAxis(S.Height, S.TrueCentre);
-  P.HalfW = P.X.Max;
-  P.HalfH = P.Y.Max;
   P.Diagonal = Diagonal(S.Width, S.Height);
   P.Alpha = S.Alpha;
   P.AlphaMask = S.AlphaMask;

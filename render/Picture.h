@@ -82,8 +82,6 @@ struct TPicture {
   // at MirrorIndex - Index: lower column -x - 1 for x on a pixel axis, -x -
   // 2 on a between axis (pixel r reflects to -r, or to -1 - r), rows alike.
   std::ptrdiff_t MirrorIndex = 0;
-  int HalfW = 0; // X.Max and Y.Max: the engines' names for them on pixel axes
-  int HalfH = 0;
   // Per row d of a frame, 0 to the last of the whole frame: the last t whose
   // pixels may show anything but the fill colour (-1: none), from the
   // farthest picture pixel that is not the fill colour.
@@ -95,6 +93,11 @@ struct TPicture {
     return static_cast<std::uint32_t>(*At(Centre + std::ptrdiff_t{Ry} * Width + Rx));
   }
 };
+
+// An engine: renders every pixel of Job's frame from Picture
+// (render/Engines.h).
+struct TRenderJob;
+using TRenderer = void (*)(const TRenderJob& Job, const TPicture& Picture);
 
 // One axis of the picture from its size and whether an even size turns
 // about its true centre.

@@ -109,7 +109,6 @@ TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
   source.Fill = std::uint32_t{FillRed} << 16 | std::uint32_t{FillGreen} << 8 | FillBlue;
   render::PreparePicture(Renderer.Picture, source);
   render::TRenderJob& job = Renderer.Job;
-  job.HalfTarget = HalfTarget;
   job.FrameX = {HalfTarget, HalfTarget, HalfTarget, HalfTarget};
   job.FrameY = job.FrameX;
   job.TargetRow0 = TargetRow0;

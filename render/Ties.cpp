@@ -4,6 +4,7 @@
 
 #include "render/ExactSums.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -20,10 +21,10 @@ double Floor(double X) {
 
 } // namespace
 
-TTies FindTies(const TRenderJob& J) {
+TTies FindTies(const TRenderJob& J, const TPlan& Plan) {
   TTies ties;
   const bool sineTiny = std::fabs(J.S) < 0x1p-16, cosineTiny = std::fabs(J.C) < 0x1p-16;
-  if (sineTiny == cosineTiny || J.HalfTarget < 1) return ties;
+  if (sineTiny == cosineTiny || std::max(J.FrameX.Last(), J.FrameY.Last()) < 1) return ties;
   for (int q = 0; q < 2; ++q)
     for (int axis = 0; axis < 2; ++axis) {
       TTiedAxis& a = ties.Axes[q][axis];
@@ -44,6 +45,7 @@ TTies FindTies(const TRenderJob& J) {
       a.RowInverse = a.RowFactor == 0 ? 0 : 1 / std::fabs(a.RowFactor);
       a.LaneInverse = a.LaneFactor == 0 ? 0 : 1 / std::fabs(a.LaneFactor);
       a.RowBoundary = axis == 0 ? cosineTiny : sineTiny; // the row's factor is the one near +-1
+      a.Rule = axis == 0 ? Plan.Diagonals[q].RuleX : Plan.Diagonals[q].RuleY;
     }
   for (int q = 0; q < 2; ++q)
     for (int axis = 0; axis < 2; ++axis)

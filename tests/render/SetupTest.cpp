@@ -99,8 +99,8 @@ TEST_F(Preparation, ASecondSetUpPreparesThePictureAfresh) {
   picture.At(19, 14) = 0xFFEEDDu; // the centre pixel
   Prepare(picture, 0x00C0B0A0u, 0.4);
   const render::TPicture& p = Renderer.Picture;
-  EXPECT_EQ(p.HalfW, 19);
-  EXPECT_EQ(p.HalfH, 14);
+  EXPECT_EQ(p.X.Max, 19);
+  EXPECT_EQ(p.Y.Max, 14);
   EXPECT_EQ(p.Width, 2 * 19 + 5);
   EXPECT_EQ(p.Fill, 0xA0B0C0u);
   EXPECT_GE(p.Reach.size(), static_cast<std::size_t>(HalfTarget) + 1);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -405,7 +406,9 @@ int Run(const TOptions& o) {
     const std::uint64_t stripH = vertical ? n * static_cast<std::uint64_t>(h) : static_cast<std::uint64_t>(h);
     std::vector<std::uint8_t> strip;
     try {
-      strip.resize(4 * stripW * stripH);
+      // A 32-bit program cannot hold every strip within the limit.
+      if (4 * stripW * stripH > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+      strip.resize(static_cast<std::size_t>(4 * stripW * stripH));
     } catch (const std::bad_alloc&) {
       throw TError(ExitFile,
                    Display(scale.Output) + ": not enough memory for a strip of " + Size(stripW, stripH) + " pixels");

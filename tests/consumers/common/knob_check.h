@@ -22,7 +22,7 @@ static uint8_t* knob_check_read_bmp(const char* path, int32_t* width, int32_t* h
   const size_t size = fread(file, 1, sizeof file, f);
   fclose(f);
   if (size < 54 || file[0] != 'B' || file[1] != 'M') return NULL;
-#define KNOB_CHECK_U32(at) \
+#define KNOB_CHECK_U32(at)                                                                                             \
   ((uint32_t)file[at] | (uint32_t)file[(at) + 1] << 8 | (uint32_t)file[(at) + 2] << 16 | (uint32_t)file[(at) + 3] << 24)
   const uint32_t bits = KNOB_CHECK_U32(10), w = KNOB_CHECK_U32(18), h = KNOB_CHECK_U32(22);
 #undef KNOB_CHECK_U32

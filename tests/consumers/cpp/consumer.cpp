@@ -66,7 +66,8 @@ void Frames(const char* Bmp, const char* Numbers) {
   int same = 0;
   for (int i = 0; i < n; ++i) {
     const Frame f = Render(picture, angles[static_cast<std::size_t>(i)], KNOB_FRAME_WHOLE);
-    same += !f.Pixels.empty() && knob_check_digest(f.Pixels.data(), f.Width, f.Height) == digests[static_cast<std::size_t>(i)];
+    same += !f.Pixels.empty() &&
+            knob_check_digest(f.Pixels.data(), f.Width, f.Height) == digests[static_cast<std::size_t>(i)];
   }
   std::printf("%d of %d frames the program's\n", same, n);
   Check(n > 100 && same == n, "every frame is the program's");
@@ -74,8 +75,7 @@ void Frames(const char* Bmp, const char* Numbers) {
   // The box unturned is the picture itself; a quarter turn of the box is the
   // middle of the whole frame's quarter turn.
   const Frame box = Render(picture, 0.0, KNOB_FRAME_BOX);
-  Check(box.Width == w && box.Height == h &&
-            std::equal(box.Pixels.begin(), box.Pixels.end(), pixels.get()),
+  Check(box.Width == w && box.Height == h && std::equal(box.Pixels.begin(), box.Pixels.end(), pixels.get()),
         "the unturned box is the picture");
   const double quarter = std::acos(-1.0) / 2;
   const Frame turned = Render(picture, quarter, KNOB_FRAME_BOX), whole = Render(picture, quarter, KNOB_FRAME_WHOLE);

@@ -23,7 +23,8 @@ namespace render {
 // 2^52 (the library functions may be calls): to the nearest integer with
 // halves away from zero (of X + 0.5, so that a double just below a half may
 // round up too: every caller allows for that), rounded down, rounded up.
-inline double NearestOf(double X) { return static_cast<double>(static_cast<std::int64_t>(X + (X < 0 ? -0.5 : 0.5))); }
+inline std::int64_t NearestInteger(double X) { return static_cast<std::int64_t>(X + (X < 0 ? -0.5 : 0.5)); }
+inline double NearestOf(double X) { return static_cast<double>(NearestInteger(X)); }
 inline double FloorOf(double X) {
   const auto whole = static_cast<double>(static_cast<std::int64_t>(X)); // toward zero
   return whole > X ? whole - 1 : whole;

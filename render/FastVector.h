@@ -53,7 +53,7 @@ template <class V> inline V Clamp(V X, V Low, V High) {
 
 // X in 16.16 fixed point: X 2^16 rounded to an integer (halves away from
 // zero), for |X| < 2^15.
-inline std::int32_t Fixed16(double X) { return static_cast<std::int32_t>(NearestOf(X * 0x1p16)); }
+inline std::int32_t Fixed16(double X) { return static_cast<std::int32_t>(NearestInteger(X * 0x1p16)); }
 
 // One axis of a diagonal in fixed point. A pixel's base position b plus
 // MidHalf (the middle of its samples' span, and one half), times 2^16 and
@@ -185,8 +185,9 @@ template <class L> struct TVectorEngine {
       const double ts = t <= LastT ? ExtendedProduct(t, J.S) : 0.0;
       TC[i] = tc;
       TS[i] = ts;
+      const std::int32_t fc = Fixed16(tc), fs = Fixed16(ts); // Fixed16 is odd
       for (int q = 0; q < 2; ++q) {
-        const TSplit x = Split(Fixed16(LaneSignX[q] * tc)), y = Split(Fixed16(LaneSignY[q] * ts));
+        const TSplit x = Split(LaneSignX[q] > 0 ? fc : -fc), y = Split(LaneSignY[q] > 0 ? fs : -fs);
         LaneHighX[q][i] = x.High, LaneLowX[q][i] = static_cast<std::int16_t>(x.Low ^ -0x8000);
         LaneHighY[q][i] = y.High, LaneLowY[q][i] = static_cast<std::int16_t>(y.Low ^ -0x8000);
       }

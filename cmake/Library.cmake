@@ -37,8 +37,7 @@ foreach(kind static shared)
   add_library(knob_${kind} ${type} ${knob_library_sources})
   target_include_directories(knob_${kind}
     PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-           $<BUILD_INTERFACE:${KNOB_LAYERS_DIR}/engines> $<BUILD_INTERFACE:${KNOB_LAYERS_DIR}/arithmetic>
-    PRIVATE ${KNOB_LAYERS_DIR}/toolkit-own ${KNOB_LAYERS_DIR}/library)
+           $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
   target_compile_definitions(knob_${kind} PRIVATE KNOB_BUILDING)
   set_target_properties(knob_${kind} PROPERTIES
     OUTPUT_NAME knob

@@ -80,7 +80,7 @@ std::int32_t RadiusOf(std::int32_t Height);
 // with. Positions without an angle change nothing.
 class TDrag {
 public:
-  TDrag(std::int32_t Radius, double Angle) : FRadius(Radius), FKnobAngle(Angle), FBaseAngle(Angle) {}
+  TDrag(std::int32_t KnobRadius, double Angle) : FRadius(KnobRadius), FKnobAngle(Angle), FBaseAngle(Angle) {}
   bool Press(std::int32_t X, std::int32_t Y); // whether it started (or restarted) the drag
   bool Move(std::int32_t X, std::int32_t Y);  // whether it turned the knob
   void Release();

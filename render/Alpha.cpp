@@ -3,6 +3,7 @@
 #include "render/Alpha.h"
 
 #include <bit>
+#include <cstring>
 
 namespace render {
 
@@ -35,14 +36,45 @@ void Premultiply(std::uint8_t* Pixels, std::size_t Count, int AlphaByte) {
   }
 }
 
+// StraightChannel for every colour and alpha: [a][c].
+const std::array<std::array<std::uint8_t, 256>, 256>& StraightTable() {
+  static const auto table = [] {
+    std::array<std::array<std::uint8_t, 256>, 256> t{};
+    for (unsigned a = 0; a < 256; ++a)
+      for (unsigned c = 0; c < 256; ++c) t[a][c] = static_cast<std::uint8_t>(a == 0 ? 0 : Straight(c, a));
+    return t;
+  }();
+  return table;
+}
+
 void Unpremultiply(std::uint8_t* Pixels, std::size_t Count, int AlphaByte) {
-  for (std::size_t i = 0; i < Count; ++i) {
-    std::uint8_t* p = Pixels + 4 * i;
-    const unsigned a = p[AlphaByte];
-    if (a == 255) continue;
-    for (int k = 0; k < 4; ++k)
-      if (k != AlphaByte) p[k] = static_cast<std::uint8_t>(a == 0 ? 0 : Straight(p[k], a));
+  // Opaque pixels, and transparent ones without colour, stay as they are:
+  // eight at a time are passed over where all do, as most of a frame's
+  // pixels do.
+  std::uint8_t maskBytes[4] = {};
+  maskBytes[AlphaByte] = 0xFF;
+  std::uint32_t mask;
+  std::memcpy(&mask, maskBytes, 4);
+  const auto& table = StraightTable();
+  const auto convert = [&](std::uint8_t* P) {
+    const std::uint8_t a = P[AlphaByte];
+    const std::array<std::uint8_t, 256>& row = table[a];
+    for (int c = 0; c < 4; ++c) P[c] = row[P[c]];
+    P[AlphaByte] = a;
+  };
+  constexpr std::size_t group = 8;
+  std::size_t i = 0;
+  for (; i + group <= Count; i += group) {
+    unsigned moves = 0;
+    for (std::size_t k = 0; k < group; ++k) {
+      std::uint32_t v;
+      std::memcpy(&v, Pixels + 4 * (i + k), 4);
+      moves |= static_cast<unsigned>(v != 0) & static_cast<unsigned>((v & mask) != mask);
+    }
+    if (moves == 0) continue;
+    for (std::size_t k = i; k < i + group; ++k) convert(Pixels + 4 * k); // the others stay as they are here too
   }
+  for (; i < Count; ++i) convert(Pixels + 4 * i);
 }
 
 std::uint32_t PremultipliedPixel(std::uint32_t Pixel, std::uint32_t AlphaMask) {

@@ -33,20 +33,6 @@ std::uint32_t Mix(const std::uint64_t* Block, const unsigned (&w)[2][2]) {
   return (odd >> 16) / 9u << 24 | (even >> 16) / 9u << 16 | (odd & 0xFFFFu) / 9u << 8 | (even & 0xFFFFu) / 9u;
 }
 
-// The pixels of one diagonal for one pair (d, t), whose quadrant 1 (or 2)
-// pixel has the base position (Bx, By).
-void PairPixels(const TPicture& P, const TDiagonal& Q, double Bx, double By, std::uint32_t& Near, std::uint32_t& Far) {
-  const TAxis x = Classify(Bx, Q.X, Q.MidX, Q.RuleX);
-  const TAxis y = Classify(By, Q.Y, Q.MidY, Q.RuleY);
-  unsigned w[2][2];
-  Weights(x, y, w);
-  const std::ptrdiff_t block = BlockIndex(P, x.Low, y.Low);
-  Near = Mix(P.At(block), w);
-  // The reflected block: its upper row and column take the lower ones' weights.
-  const unsigned reversed[2][2] = {{w[1][1], w[1][0]}, {w[0][1], w[0][0]}};
-  Far = Mix(P.At(Mirror(P) - block), reversed);
-}
-
 struct TScalarEngine {
   static constexpr int Chunk = 256;
   const TRenderJob& J;
@@ -57,14 +43,11 @@ struct TScalarEngine {
   void Pairs(const TRowSpan& R) const {
     const TDiagonal& q = Plan.Diagonals[R.First ? 0 : 1];
     for (int t = R.Lo; t <= R.Hi; ++t) {
-      const double tc = ExtendedProduct(t, J.C), ts = ExtendedProduct(t, J.S);
-      // Quadrant 1: bx = TC + DS, by = DC - TS; quadrant 2: bx = DS - TC, by = DC + TS.
-      const double bx = R.First ? BaseSum(R.ExactSums, tc, R.DS) : BaseSum(R.ExactSums, R.DS, -tc);
-      const double by = R.First ? BaseSum(R.ExactSums, R.DC, -ts) : BaseSum(R.ExactSums, R.DC, ts);
-      std::uint32_t near, far;
-      PairPixels(P, q, bx, by, near, far);
-      if (R.Near && t <= R.NearLast) R.Near[R.NearRising ? t : -t] = near;
-      if (R.Far && t <= R.FarLast) R.Far[R.FarRising ? t : -t] = far;
+      const TBlock b = ExactBlock(P, q, R, ExtendedProduct(t, J.C), ExtendedProduct(t, J.S));
+      if (R.Near && t <= R.NearLast) R.Near[R.NearRising ? t : -t] = Mix(P.At(b.Index), b.W);
+      // The reflected block: its upper row and column take the lower ones' weights.
+      const unsigned reversed[2][2] = {{b.W[1][1], b.W[1][0]}, {b.W[0][1], b.W[0][0]}};
+      if (R.Far && t <= R.FarLast) R.Far[R.FarRising ? t : -t] = Mix(P.At(Mirror(P) - b.Index), reversed);
     }
   }
   void Row(const TRowSpan& A, const TRowSpan& B) const {

@@ -53,10 +53,7 @@ template <class V> inline V Clamp(V X, V Low, V High) {
 
 // X in 16.16 fixed point: X 2^16 rounded to an integer (halves away from
 // zero), for |X| < 2^15.
-inline std::int32_t Fixed16(double X) {
-  const double scaled = X * 0x1p16;
-  return static_cast<std::int32_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
-}
+inline std::int32_t Fixed16(double X) { return static_cast<std::int32_t>(NearestInteger(X * 0x1p16)); }
 
 // One axis of a diagonal in fixed point. A pixel's base position b plus
 // MidHalf (the middle of its samples' span, and one half), times 2^16 and
@@ -136,8 +133,8 @@ template <class L> struct TVectorEngine {
 
   // The chunk: its lanes' products t x C and t x S as the plain renderer
   // rounds them, and their fixed-point halves with the sign of each
-  // diagonal's lane term (quadrant 1: bx = DS + TC, by = DC - TS; quadrant 2:
-  // bx = DS - TC, by = DC + TS), for t = Base to Base + Table - 1 (0 beyond LastT).
+  // diagonal's lane term (LaneSignX, LaneSignY), for t = Base to Base + Table
+  // - 1 (0 beyond LastT).
   int Base = 0;
   alignas(64) double TC[Table];
   alignas(64) double TS[Table];
@@ -175,7 +172,8 @@ template <class L> struct TVectorEngine {
     PixelAxisX = Splat<I16>(Pic.X.Between ? 0 : -1);
     PixelAxisY = Splat<I16>(Pic.Y.Between ? 0 : -1);
     if (Pic.Entries.size() * sizeof Pic.Entries[0] > 8u << 20) // three rows on, a pair's base lies 3 S, 3 C further
-      Ahead = static_cast<std::ptrdiff_t>(std::lround(3 * J.C)) * Pic.Width + std::lround(3 * J.S);
+      Ahead =
+          static_cast<std::ptrdiff_t>(NearestOf(3 * J.C)) * Pic.Width + static_cast<std::ptrdiff_t>(NearestOf(3 * J.S));
   }
 
   void Start(int T0, int T1) {
@@ -187,12 +185,12 @@ template <class L> struct TVectorEngine {
       const double ts = t <= LastT ? ExtendedProduct(t, J.S) : 0.0;
       TC[i] = tc;
       TS[i] = ts;
-      const TSplit cx = Split(Fixed16(tc)), mcx = Split(-Fixed16(tc));
-      const TSplit sy = Split(Fixed16(ts)), msy = Split(-Fixed16(ts));
-      LaneHighX[0][i] = cx.High, LaneLowX[0][i] = static_cast<std::int16_t>(cx.Low ^ -0x8000);
-      LaneHighX[1][i] = mcx.High, LaneLowX[1][i] = static_cast<std::int16_t>(mcx.Low ^ -0x8000);
-      LaneHighY[0][i] = msy.High, LaneLowY[0][i] = static_cast<std::int16_t>(msy.Low ^ -0x8000);
-      LaneHighY[1][i] = sy.High, LaneLowY[1][i] = static_cast<std::int16_t>(sy.Low ^ -0x8000);
+      const std::int32_t fc = Fixed16(tc), fs = Fixed16(ts); // Fixed16 is odd
+      for (int q = 0; q < 2; ++q) {
+        const TSplit x = Split(LaneSignX[q] > 0 ? fc : -fc), y = Split(LaneSignY[q] > 0 ? fs : -fs);
+        LaneHighX[q][i] = x.High, LaneLowX[q][i] = static_cast<std::int16_t>(x.Low ^ -0x8000);
+        LaneHighY[q][i] = y.High, LaneLowY[q][i] = static_cast<std::int16_t>(y.Low ^ -0x8000);
+      }
     }
     if (!Ties.Active) return;
     for (int q = 0; q < 2; ++q) {
@@ -364,14 +362,9 @@ template <class L> struct TVectorEngine {
     for (int k = 0; k < N; ++k) {
       if (open[k] == 0) continue;
       const int i = T - Base + k;
-      const double bx = span.First ? BaseSum(span.ExactSums, TC[i], span.DS) : BaseSum(span.ExactSums, span.DS, -TC[i]);
-      const double by = span.First ? BaseSum(span.ExactSums, span.DC, -TS[i]) : BaseSum(span.ExactSums, span.DC, TS[i]);
-      const TAxis x = render::Classify(bx, q.X, q.MidX, q.RuleX);
-      const TAxis y = render::Classify(by, q.Y, q.MidY, q.RuleY);
-      unsigned w[2][2];
-      Weights(x, y, w);
-      G.Index[k] = static_cast<std::int32_t>(BlockIndex(Pic, x.Low, y.Low));
-      G.Weights[k] = w[0][0] | w[0][1] << 8 | w[1][0] << 16 | w[1][1] << 24;
+      const TBlock b = ExactBlock(Pic, q, span, TC[i], TS[i]);
+      G.Index[k] = static_cast<std::int32_t>(b.Index);
+      G.Weights[k] = b.W[0][0] | b.W[0][1] << 8 | b.W[1][0] << 16 | b.W[1][1] << 24;
     }
   }
 

@@ -4,6 +4,7 @@
 #include "render/Picture.h"
 
 #include "render/Alpha.h"
+#include "render/Plan.h"
 
 #include "toolkit/ExtendedMath.h"
 
@@ -73,13 +74,13 @@ void PreparePicture(TPicture& P, const TSource& S) {
     }
   }
   // Where all nine samples of a pixel lie further than that distance +
-  // 0.942 from the centre, truncating them toward zero brings them no
-  // nearer than by sqrt(2): none falls on a pixel other than the fill
-  // colour, and the pixel is the fill colour. A pair (d, t) has its base
+  // SampleSpan + Sqrt2Up from the centre (render/Plan.h), none of them,
+  // truncated toward zero, falls on a pixel other than the fill colour, and
+  // the pixel is the fill colour. A pair (d, t) has its base
   // positions sqrt(d^2 + t^2) from the centre (the turn keeps distances, up
   // to rounding far below 0.01).
   const int rows = P.Diagonal / 2 + 1; // at least those of every frame
-  const double radius = std::sqrt(static_cast<double>(farthest)) / 2 + 0.942 + 1.415 + 0.01;
+  const double radius = std::sqrt(static_cast<double>(farthest)) / 2 + SampleSpan + Sqrt2Up + 0.01;
   P.Reach.resize(static_cast<std::size_t>(rows) + 1);
   for (int d = 0; d <= rows; ++d) {
     const double left = radius * radius - static_cast<double>(d) * d;

@@ -122,7 +122,7 @@ inline TPlan PreparePlan(const TRenderJob& J, const TPicture& P) {
 // columns: B - 1, or B for B < 0 on a pixel axis (whose column 0 is two
 // wide).
 inline double BoundaryNear(double Mid, bool Between) {
-  const double b = static_cast<double>(static_cast<std::int64_t>(Mid + (Mid < 0 ? -0.5 : 0.5)));
+  const double b = NearestOf(Mid);
   return b != 0 || Between ? b : (Mid < 0 ? -1.0 : 1.0);
 }
 inline int LowSide(double B, bool Between) { return static_cast<int>(B > 0 || Between ? B - 1 : B); }
@@ -189,6 +189,13 @@ inline void Weights(const TAxis& X, const TAxis& Y, unsigned (&W)[2][2]) {
 // Dbl(Extended(a) + b), where Exact says the sum may need more than 64 bits.
 inline double BaseSum(bool Exact, double a, double b) { return Exact ? ExtendedSum(a, b) : a + b; }
 
+// The signs of the lane's terms t x C (x) and t x S (y) in the base position
+// of diagonal Q's near pixel: quadrant 1 (Q = 0) has bx = DS + TC and by =
+// DC - TS, quadrant 2 bx = DS - TC and by = DC + TS. (Quadrants 3 and 4 are
+// their negatives.)
+inline constexpr double LaneSignX[2] = {1, -1};
+inline constexpr double LaneSignY[2] = {-1, 1};
+
 // Narrows Lo to Hi to the t for which |A + B t| <= R may hold, widened by
 // 0.01: a base position lies less than that from A + B t. InvB is 1 / B, or
 // 0 where B is too small to matter (|B t| below 2^-500).
@@ -202,14 +209,22 @@ inline void Within(double A, double InvB, double R, int H, int& Lo, int& Hi) {
   if (a > b) std::swap(a, b);
   a -= 1e-6; // the rounding of a and b themselves
   b += 1e-6;
-  if (a > Lo) { // 0 <= Lo < a: rounded up, in integers (std::ceil may be a library call)
-    const int whole = a > H ? H : static_cast<int>(a);
-    Lo = whole + (whole < a ? 1 : 0);
-  }
+  if (a > Lo) Lo = a > H ? H + 1 : static_cast<int>(CeilOf(a)); // 0 <= Lo < a
   if (b < Hi) Hi = b < 0 ? -1 : static_cast<int>(b);
 }
 
 inline double InverseOrZero(double B) { return std::fabs(B) < 0x1p-500 ? 0.0 : 1 / B; }
+
+// The block of the near pixel of pair t (TC = t x C and TS = t x S as the
+// plain renderer rounds them) of a span, and its weights, classified
+// exactly: the portable engine's every pair, the vector engines' where fixed
+// point leaves one open.
+struct TRowSpan;
+struct TBlock {
+  std::ptrdiff_t Index = 0; // BlockIndex
+  unsigned W[2][2] = {};
+};
+inline TBlock ExactBlock(const TPicture& P, const TDiagonal& Q, const TRowSpan& R, double TC, double TS);
 
 // The pairs t = Lo to Hi of row d and one diagonal, within a chunk, which may
 // read the picture; the pixels of the chunk's other pairs are filled already.
@@ -236,5 +251,17 @@ struct TRowSpan {
   bool FarRising = false;
   int FarLast = -1;
 };
+
+inline TBlock ExactBlock(const TPicture& P, const TDiagonal& Q, const TRowSpan& R, double TC, double TS) {
+  const int q = R.First ? 0 : 1;
+  const double bx = BaseSum(R.ExactSums, R.DS, LaneSignX[q] * TC);
+  const double by = BaseSum(R.ExactSums, R.DC, LaneSignY[q] * TS);
+  const TAxis x = Classify(bx, Q.X, Q.MidX, Q.RuleX);
+  const TAxis y = Classify(by, Q.Y, Q.MidY, Q.RuleY);
+  TBlock b;
+  Weights(x, y, b.W);
+  b.Index = BlockIndex(P, x.Low, y.Low);
+  return b;
+}
 
 } // namespace render

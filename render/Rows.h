@@ -48,6 +48,8 @@ template <class Engine> void DriveRows(const TRenderJob& J, const TPicture& Pict
   const double invC = InverseOrZero(J.C), invS = InverseOrZero(J.S);
   const double c1 = std::fabs(ExtendedProduct(T > 0 ? 1 : 0, J.C)), cT = std::fabs(ExtendedProduct(T, J.C));
   const double s1 = std::fabs(ExtendedProduct(T > 0 ? 1 : 0, J.S)), sT = std::fabs(ExtendedProduct(T, J.S));
+  const double outsideX = Picture.X.Max + OutsideFrom, outsideY = Picture.Y.Max + OutsideFrom;
+  const bool pixelY = !Picture.Y.Between;
   for (int t0 = 0; t0 <= T; t0 += Engine::Chunk) {
     const int t1 = std::min(T, t0 + Engine::Chunk - 1);
     E.Start(t0, t1);
@@ -69,7 +71,7 @@ template <class Engine> void DriveRows(const TRenderJob& J, const TPicture& Pict
         // its far ones (3) fall along the row above; diagonal 1's near ones (2)
         // fall below and its far ones (4) rise above. On the centre row of a
         // pixel axis, one row, quadrant 2 is left out.
-        const bool omitted = !r.First && d == 0 && !Picture.Y.Between;
+        const bool omitted = !r.First && d == 0 && pixelY;
         r.NearRising = r.First;
         r.Near = below && !omitted ? below + (r.First ? X.Plus : X.Minus) : nullptr;
         r.NearLast = r.First ? X.PlusLast : X.MinusLast;
@@ -82,12 +84,14 @@ template <class Engine> void DriveRows(const TRenderJob& J, const TPicture& Pict
         // picture.
         int lo = t0, hi = reach;
         if (!r.Near && !r.Far) hi = -1;
-        Within(ds, r.First ? invC : -invC, Picture.X.Max + OutsideFrom, T, lo, hi);
-        Within(dc, r.First ? -invS : invS, Picture.Y.Max + OutsideFrom, T, lo, hi);
+        Within(ds, r.First ? invC : -invC, outsideX, T, lo, hi);
+        Within(dc, r.First ? -invS : invS, outsideY, T, lo, hi);
         r.Lo = lo;
         r.Hi = hi;
-        if (r.Near) FillAround(E, r.Near, r.NearRising, t0, std::min(t1, r.NearLast), lo, hi);
-        if (r.Far) FillAround(E, r.Far, r.FarRising, t0, std::min(t1, r.FarLast), lo, hi);
+      }
+      for (const TRowSpan& r : spans) {
+        if (r.Near) FillAround(E, r.Near, r.NearRising, t0, std::min(t1, r.NearLast), r.Lo, r.Hi);
+        if (r.Far) FillAround(E, r.Far, r.FarRising, t0, std::min(t1, r.FarLast), r.Lo, r.Hi);
       }
       E.Row(spans[0], spans[1]);
     }

@@ -96,7 +96,7 @@ inline double LeastTinyTerm(const TTieLimit& Limit, double F) {
 // The boundary of a base position whose term X lies within 1/8 of an
 // integer: that integer (the fixed-point counting finds the same, its middle
 // of the samples' span a third of a pixel from X).
-inline double BoundaryOf(double X) { return static_cast<double>(static_cast<std::int64_t>(X + (X < 0 ? -0.5 : 0.5))); }
+inline double BoundaryOf(double X) { return NearestOf(X); }
 
 // Where Factor x n rounded as the plain renderer rounds it (ExtendedProduct)
 // is at least Least, for n = 0 to H: exactly where Sign x n >= At, Sign +1

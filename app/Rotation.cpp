@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The renderer's state, prepared once by Rotate: both images at 32 bits a
-// pixel, the offset at which a frame is drawn, and the job and prepared
-// picture of every frame (their sizes, centre pixels, row addresses and
-// strides, the fill colour in bytes, the picture stacked in its border and
-// the reach of each row); every frame and every repaint reuses it.
+// pixel, the offset at which a frame is drawn, their sizes, centre pixels,
+// row addresses and strides, the fill colour in bytes, and the picture as
+// the library prepares it; every frame (DoIt) and every repaint (Zeigen)
+// reuses it. The frames come from the library's renderer (render/Frame.h),
+// through the call that its C interface makes.
 #include "app/Unit1.h"
 #include "render/Engines.h"
+#include "render/Frame.h"
 
 #include "toolkit/ExtendedMath.h"
 #include "toolkit/SysUtils.h"
@@ -98,21 +100,21 @@ TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
   TargetRow0 = static_cast<std::uint32_t*>(TargetImage->ScanLine(0));
   TargetStride = StrideOf(TargetImage, TargetRow0);
 
-  // The picture never changes after this: the engines' form of it is made
-  // once, here, with the fill colour that Rotate has set, and so is the
-  // frame's job but for its angle.
+  // The picture never changes after this: the library's form of it is made
+  // once, here, with the fill colour that Rotate has set, turned about its
+  // centre pixel (HalfSourceW, HalfSourceH) into the frame of 2 HalfTarget +
+  // 1 pixels square about the frame's.
   render::TSource source;
   source.Row0 = SourceRow0;
   source.Stride = -std::ptrdiff_t{SourceStride};
-  source.Width = 2 * HalfSourceW + 1; // the columns and rows that are read: the same turn about the centre pixel
-  source.Height = 2 * HalfSourceH + 1;
+  source.Width = w;
+  source.Height = h;
   source.Fill = std::uint32_t{FillRed} << 16 | std::uint32_t{FillGreen} << 8 | FillBlue;
   render::PreparePicture(Renderer.Picture, source);
-  render::TRenderJob& job = Renderer.Job;
-  job.FrameX = {HalfTarget, HalfTarget, HalfTarget, HalfTarget};
-  job.FrameY = job.FrameX;
-  job.TargetRow0 = TargetRow0;
-  job.TargetStride = TargetStride;
+  render::TFrame& frame = Renderer.Frame;
+  frame.X = {HalfTarget, HalfTarget, HalfTarget, HalfTarget};
+  frame.Y = frame.X;
+  frame.Width = frame.Height = 2 * HalfTarget + 1;
   return result;
 }
 
@@ -123,6 +125,13 @@ void TForm1::Rotate(TGraphic* grphk, double Rad, TColor cl) {
   FillBlue = static_cast<std::uint8_t>(cl >> 16);
   DrawOffset = Vorbereitung(grphk, TargetImage, cl);
   DoIt(Rad);
+}
+
+// One frame: the picture turned by Rad about its centre pixel, by inverse
+// mapping with 3 x 3 supersampling and four-fold mirror symmetry, every pixel
+// of TargetImage written, each engine to the same bytes.
+void TForm1::DoIt(double Rad) {
+  render::RenderFrame(Renderer.Picture, Renderer.Frame, Rad, TargetRow0, -std::ptrdiff_t{TargetStride});
 }
 
 // (X, Y) is where the unturned picture's top-left corner would be drawn; the

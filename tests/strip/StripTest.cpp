@@ -581,6 +581,15 @@ const TErrorCase ErrorCases[] = {
        return std::vector<std::string>{t.Put("bad.png", png), t.Out()};
      },
      1, "bad.png: damaged: the checksum of its IDAT chunk"},
+    {"image_data_longer_than_the_picture",
+     [](Knobstrip& T) {
+       auto& t = static_cast<Errors&>(T);
+       // 2 x 2 pixels whose data unpack to 100,000 rows: a small file that
+       // would take far more memory than its size says.
+       return std::vector<std::string>{t.Put("bomb.png", RawPng(2, 2, 8, 6, std::vector<Bytes>(100000, Bytes(8, 0)))),
+                                       t.Out()};
+     },
+     1, "bomb.png: damaged: its image data unpack to more than its 2 x 2 pixels hold"},
     {"sixteen_bits",
      [](Knobstrip& T) {
        auto& t = static_cast<Errors&>(T);

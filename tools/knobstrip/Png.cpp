@@ -67,7 +67,70 @@ bool DepthAllowed(std::uint8_t Type, std::uint8_t Depth) {
 struct THeader {
   std::uint32_t Width = 0;
   std::uint32_t Height = 0;
+  std::uint8_t Depth = 0, Colour = 0, Interlace = 0;
+  std::vector<std::span<const std::uint8_t>> Data; // the IDAT chunks' data, in order
 };
+
+// The bytes that a picture's image data unpack to: every row of every pass
+// (one pass, or Adam7's seven) with its filter byte.
+std::uint64_t UnpackedSize(const THeader& Header) {
+  const unsigned channels = Header.Colour == 2 ? 3 : Header.Colour == 4 ? 2 : Header.Colour == 6 ? 4 : 1;
+  const std::uint64_t bits = std::uint64_t{channels} * Header.Depth;
+  const auto rows = [&](std::uint64_t Width, std::uint64_t Height) {
+    return Width == 0 || Height == 0 ? 0 : Height * ((Width * bits + 7) / 8 + 1);
+  };
+  if (Header.Interlace == 0) return rows(Header.Width, Header.Height);
+  constexpr int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  std::uint64_t size = 0;
+  for (const auto& [x0, y0, dx, dy] : passes) {
+    const auto span = [](std::uint64_t N, int From, int Step) {
+      return N > static_cast<std::uint64_t>(From)
+                 ? (N - static_cast<std::uint64_t>(From) + static_cast<std::uint64_t>(Step) - 1) /
+                       static_cast<std::uint64_t>(Step)
+                 : 0;
+    };
+    size += rows(span(Header.Width, x0, dx), span(Header.Height, y0, dy));
+  }
+  return size;
+}
+
+// Inflates the image data into nothing, only to learn that it is sound and
+// unpacks to no more than the picture holds, before the decoder takes memory
+// for what it unpacks (a small file may unpack to gigabytes).
+void CheckImageData(const THeader& Header, const std::string& Name) {
+  const std::uint64_t expected = UnpackedSize(Header);
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw TError(ExitFile, Name + ": not enough memory to unpack the picture");
+  struct TEnd {
+    z_stream* Z;
+    ~TEnd() { inflateEnd(Z); }
+  } end{&z};
+  std::array<std::uint8_t, 65536> scratch;
+  std::uint64_t unpacked = 0;
+  int result = Z_OK;
+  for (std::size_t i = 0; i < Header.Data.size() && result != Z_STREAM_END; ++i) {
+    z.next_in = const_cast<Bytef*>(Header.Data[i].data());
+    z.avail_in = static_cast<uInt>(Header.Data[i].size());
+    while (z.avail_in > 0 && result != Z_STREAM_END) {
+      z.next_out = scratch.data();
+      z.avail_out = static_cast<uInt>(scratch.size());
+      result = inflate(&z, Z_NO_FLUSH);
+      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+        throw TError(ExitFile, Name + ": damaged: its image data cannot be unpacked (" +
+                                   (z.msg ? std::string(z.msg) : std::string("zlib error ") + std::to_string(result)) +
+                                   ")");
+      unpacked += scratch.size() - z.avail_out;
+      if (unpacked > expected)
+        throw TError(ExitFile, Name + ": damaged: its image data unpack to more than its " +
+                                   std::to_string(Header.Width) + " x " + std::to_string(Header.Height) +
+                                   " pixels hold");
+      if (result == Z_BUF_ERROR && z.avail_out != 0) break; // wants the next chunk
+    }
+  }
+  if (result != Z_STREAM_END || unpacked < expected)
+    throw TError(ExitFile, Name + ": truncated: its image data end before the last row of its pixels");
+}
 
 // Walks the chunks from the signature to IEND: every chunk whole, its type
 // four letters, its checksum right; IHDR first and sound, at least one IDAT.
@@ -107,6 +170,9 @@ THeader WalkChunks(std::span<const std::uint8_t> Bytes, const std::string& Name,
       header.Height = BigEndian(data + 4);
       const std::uint8_t depth = data[8];
       const std::uint8_t colour = data[9];
+      header.Depth = depth;
+      header.Colour = colour;
+      header.Interlace = data[12];
       if (header.Width == 0 || header.Height == 0 || header.Width > 0x7FFFFFFFu || header.Height > 0x7FFFFFFFu)
         throw fail("damaged: its IHDR chunk gives a size of " + std::to_string(header.Width) + " x " +
                    std::to_string(header.Height) + " pixels");
@@ -126,11 +192,15 @@ THeader WalkChunks(std::span<const std::uint8_t> Bytes, const std::string& Name,
     } else if (type == "IHDR") {
       throw fail("damaged: it has a second IHDR chunk");
     }
-    if (type == "IDAT") idat = true;
+    if (type == "IDAT") {
+      idat = true;
+      header.Data.emplace_back(data, length);
+    }
     at += std::size_t{length} + 12;
     if (type == "IEND") break;
   }
   if (!idat) throw fail("damaged: it holds no image data (no IDAT chunk)");
+  CheckImageData(header, Name);
   return header;
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // PNG in and out. Reading takes 8-bit (and lower) grey, grey with alpha, RGB,
 // RGBA and palette pictures, interlaced or not, and gives straight RGBA; it
-// walks the file's chunks first (signature, IHDR, lengths and checksums), so
-// that a file that is no PNG, is cut short, is damaged or has 16-bit samples
+// walks the file's chunks first (signature, IHDR, lengths and checksums) and
+// unpacks the image data once into nothing, so that a file that is no PNG, is
+// cut short, is damaged, has 16-bit samples or unpacks to more than its size
 // is refused with a message that says so, and a picture's size is checked
 // before any pixel memory is taken. The samples are then decoded by
 // stb_image. Writing gives 8-bit RGBA with straight alpha, rows filtered by

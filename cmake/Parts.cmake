@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The development parts of the build beside the program: the tests
 # (KNOB_TESTS), the benchmarks (KNOB_BENCH) and the tools (KNOB_TOOLS: the
-# screenshot tool xshot and the drag animation dragshot). Each option is ON,
+# screenshot tool xshot, the drag animation dragshot and the strip renderer
+# knobstrip). Each option is ON,
 # OFF or AUTO, the default:
 #   AUTO  builds the part where knob is the top-level project and what the
 #         part needs is installed, and otherwise leaves it out. Each tool is
@@ -17,14 +18,15 @@
 # as KNOB_TESTS=OFF does (KNOB_TESTS=ON with it is a contradiction, and
 # stops the configuration).
 #
-# Sets knob_tests, knob_bench, knob_xshot and knob_dragshot to ON or OFF.
+# Sets knob_tests, knob_bench, knob_xshot, knob_dragshot and knob_knobstrip to
+# ON or OFF.
 
 set(KNOB_TESTS AUTO CACHE STRING
   "Build the tests: ON, OFF or AUTO (where knob is the top-level project and what they need is installed)")
 set(KNOB_BENCH AUTO CACHE STRING
   "Build the benchmarks: ON, OFF or AUTO (where knob is the top-level project and Google Benchmark is installed)")
 set(KNOB_TOOLS AUTO CACHE STRING
-  "Build the tools xshot and dragshot: ON, OFF or AUTO (each where knob is the top-level project and what it needs is installed)")
+  "Build the tools xshot, dragshot and knobstrip: ON, OFF or AUTO (each where knob is the top-level project and what it needs is installed)")
 foreach(option KNOB_TESTS KNOB_BENCH KNOB_TOOLS)
   set_property(CACHE ${option} PROPERTY STRINGS AUTO ON OFF)
 endforeach()
@@ -73,7 +75,13 @@ function(knob_need found what)
   endif()
 endfunction()
 find_package(X11 QUIET)
+# A Windows program links zlib statically, as everything else (knobstrip.exe).
+if(MINGW)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
 find_package(ZLIB QUIET)
+# stb_image and stb_image_write, header-only, for any target (knobstrip).
+find_path(KNOB_STB_INCLUDE_DIR stb_image_write.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH)
 find_package(benchmark QUIET)
 if(CMAKE_CROSSCOMPILING)
   set(knob_googletest_sources FALSE)
@@ -103,6 +111,12 @@ endif()
 knob_need(benchmark_FOUND "Google Benchmark (Debian: libbenchmark-dev)" bench)
 knob_need(X11_Xtst_FOUND "the XTest library (Debian: libxtst-dev)" xshot)
 knob_need(ZLIB_FOUND "zlib (Debian: zlib1g-dev)" xshot)
+knob_need(KNOB_STB_INCLUDE_DIR "stb_image (Debian: libstb-dev)" knobstrip)
+if(MINGW)
+  knob_need(ZLIB_FOUND "zlib for Windows (Debian: libz-mingw-w64-dev)" knobstrip)
+else()
+  knob_need(ZLIB_FOUND "zlib (Debian: zlib1g-dev)" knobstrip)
+endif()
 
 if(PROJECT_IS_TOP_LEVEL)
   option(BUILD_TESTING "Build the tests (CTest's convention): OFF leaves them out, as KNOB_TESTS=OFF does" ON)
@@ -140,3 +154,4 @@ if(CMAKE_CROSSCOMPILING)
 else()
   knob_tool(dragshot "")
 endif()
+knob_tool(knobstrip "")

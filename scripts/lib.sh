@@ -89,11 +89,13 @@ TEST_PACKAGES+=(libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-de
 # draws where it has no window surface (on Wayland through EGL, on a 30-bit
 # X screen and when SDL_FRAMEBUFFER_ACCELERATION asks for it through GLX).
 DISPLAY_TEST_PACKAGES=(sway grim libwayland-dev pkg-config libgl1-mesa-dri libglx-mesa0 libegl-mesa0)
-# What the fuzz targets need: Clang and its libFuzzer runtime.
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# What the fuzz targets need: Clang and its libFuzzer runtime, and stb_image
+# for knobstrip's PNG reader.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev libstb-dev)
 # What the Windows build needs: the MinGW-w64 cross compiler and resource
-# compiler; and its runs under Wine: Wine, and a reader of PE files.
-WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+# compiler, and for knobstrip.exe zlib built for Windows and stb_image; and
+# its runs under Wine: Wine, and a reader of PE files.
+WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev libstb-dev)
 WINDOWS_PACKAGES=("${WINDOWS_BUILD_PACKAGES[@]}" wine64 wine python3-pefile)
 # What the Linux builds for other processors (aarch64, s390x, armhf, i686)
 # and their runs under an emulator need: the cross compilers (each with the
@@ -112,8 +114,10 @@ WINDOWS_I686_PACKAGES=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine32:i
 PACKAGE_PACKAGES=(dpkg-dev file rpm debhelper build-essential nsis unzip)
 # What checking the packages needs (tests/package): their linters.
 PACKAGE_TEST_PACKAGES=(lintian rpmlint desktop-file-utils appstream)
-# The libraries the renderer is compared with in scripts/bench.
-BENCH_PACKAGES=(qtbase5-dev libpixman-1-dev libcairo2-dev libopencv-dev python3)
+# The libraries the renderer is compared with in scripts/bench, and what
+# the strip's benchmark needs beside them (ImageMagick's Magick++, and
+# knobstrip's stb_image).
+BENCH_PACKAGES=(qtbase5-dev libpixman-1-dev libcairo2-dev libopencv-dev python3 libmagick++-dev libstb-dev)
 # What scripts/bench-x11 needs beyond the tests: Qt 5 Widgets for its peer
 # program and the X DAMAGE extension's library to watch the frames.
 X11_BENCH_PACKAGES=(qtbase5-dev libxdamage-dev)

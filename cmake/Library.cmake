@@ -87,6 +87,3 @@ file(RELATIVE_PATH KNOB_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /pre
 configure_file(${PROJECT_SOURCE_DIR}/library/knob.pc.in ${PROJECT_BINARY_DIR}/library/knob.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/library/knob.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT development)
-# The program's packages hold the program alone, for now: the library's
-# packages are made apart from them.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")

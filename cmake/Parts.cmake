@@ -2,14 +2,15 @@
 # The development parts of the build beside the program: the tests
 # (KNOB_TESTS), the benchmarks (KNOB_BENCH) and the tools (KNOB_TOOLS: the
 # screenshot tool xshot, the drag animation dragshot and the strip renderer
-# knobstrip). Each option is ON,
-# OFF or AUTO, the default:
+# knobstrip). Each option is ON, OFF or AUTO, the default:
 #   AUTO  builds the part where knob is the top-level project and what the
 #         part needs is installed, and otherwise leaves it out. Each tool is
 #         a program of its own, built where what it needs is installed.
 #   ON    builds it; where something it needs is missing the configuration
 #         stops and says what, and which Debian package has it.
 #   OFF   leaves it out.
+# KNOB_TOOLS may also name the tools to build, as a list (-DKNOB_TOOLS=knobstrip,
+# as the packages build it): each one named is ON, the others OFF.
 # Each part left out is named in one line of the configuration's output,
 # with the reason. The presets set each option ON or OFF.
 #
@@ -26,7 +27,7 @@ set(KNOB_TESTS AUTO CACHE STRING
 set(KNOB_BENCH AUTO CACHE STRING
   "Build the benchmarks: ON, OFF or AUTO (where knob is the top-level project and Google Benchmark is installed)")
 set(KNOB_TOOLS AUTO CACHE STRING
-  "Build the tools xshot, dragshot and knobstrip: ON, OFF or AUTO (each where knob is the top-level project and what it needs is installed)")
+  "Build the tools xshot, dragshot and knobstrip: ON, OFF, AUTO (each where knob is the top-level project and what it needs is installed), or a list of the tools to build")
 foreach(option KNOB_TESTS KNOB_BENCH KNOB_TOOLS)
   set_property(CACHE ${option} PROPERTY STRINGS AUTO ON OFF)
 endforeach()
@@ -134,8 +135,30 @@ else()
 endif()
 knob_part(knob_bench KNOB_BENCH "the benchmarks" ${knob_bench_need})
 # knob_tool(<name> <where it cannot be built, or "">): one tool of KNOB_TOOLS.
+set(knob_tool_names xshot dragshot knobstrip)
+string(REPLACE "," ";" knob_tools_named "${KNOB_TOOLS}")
+list(FILTER knob_tools_named EXCLUDE REGEX "^$")
+set(knob_unknown_tools ${knob_tools_named})
+list(REMOVE_ITEM knob_unknown_tools ${knob_tool_names})
+string(TOUPPER "${KNOB_TOOLS}" knob_value)
+if(NOT knob_value MATCHES "^(AUTO|ON|YES|TRUE|Y|1|OFF|NO|FALSE|N|0)$" AND knob_unknown_tools)
+  list(JOIN knob_tool_names ", " knob_tool_names)
+  message(FATAL_ERROR "KNOB_TOOLS is '${KNOB_TOOLS}', but it is one of ON, OFF and AUTO, or a list of the tools to "
+                      "build (${knob_tool_names})")
+endif()
 function(knob_tool name not_here)
   string(TOUPPER "${KNOB_TOOLS}" value)
+  if(NOT value MATCHES "^(AUTO|ON|YES|TRUE|Y|1|OFF|NO|FALSE|N|0)$")
+    # A list of the tools to build: this one is ON or OFF.
+    if(name IN_LIST knob_tools_named)
+      set(KNOB_TOOLS ON)
+    else()
+      message(STATUS "Left out: the tool ${name}: KNOB_TOOLS does not name it")
+      set(knob_${name} OFF PARENT_SCOPE)
+      return()
+    endif()
+    string(TOUPPER "${KNOB_TOOLS}" value)
+  endif()
   if(not_here AND NOT value MATCHES "^(OFF|NO|FALSE|N|0)$")
     message(STATUS "Left out: the tool ${name}: ${not_here}")
     set(knob_${name} OFF PARENT_SCOPE)

@@ -56,27 +56,29 @@ need_i386_architecture() {
 # The build dependencies that debian/control names (Build-Depends), one
 # package a line: "debian_build_depends program" those of the program,
 # "debian_build_depends tests" those that the tests need beyond them (the
-# ones of the build profile nocheck). debhelper-compat is left out: it
-# stands for debhelper, which only the Debian package's build needs.
+# ones of the build profile nocheck), each by its name (python3:any is
+# python3). debhelper-compat is left out: it stands for debhelper, which
+# only the Debian package's build needs.
 debian_build_depends() {
   local control
   control=$(dirname "${BASH_SOURCE[0]}")/../debian/control
   [ -f "$control" ] || fail "no $control"
   awk '/^[^ \t#]/ { on = /^Build-Depends:/; sub(/^Build-Depends:/, "") } on && !/^#/ { print }' "$control" |
     tr ',' '\n' | sed -E 's/^[[:space:]]+//; s/[[:space:]]+$//' | grep -v -e '^$' -e '^debhelper-compat' |
-    if [ "$1" = tests ]; then grep '<!nocheck>'; else grep -v '<!nocheck>'; fi | sed 's/[ (<\[].*//'
+    if [ "$1" = tests ]; then grep '<!nocheck>'; else grep -v '<!nocheck>'; fi | sed 's/[ (<:[].*//'
 }
 
-# What building the program needs: the compiler and Ninja (the presets'
-# build tool) beside the build dependencies of debian/control (CMake, SDL2,
-# Xlib, which the Linux program uses beneath SDL2).
+# What building the program, the library and knobstrip needs: the compiler
+# and Ninja (the presets' build tool) beside the build dependencies of
+# debian/control (CMake, SDL2, Xlib, which the Linux program uses beneath
+# SDL2, and knobstrip's stb_image and zlib).
 mapfile -t BUILD_PACKAGES < <(debian_build_depends program)
 BUILD_PACKAGES=(ninja-build g++ libc6-dev "${BUILD_PACKAGES[@]}")
 # What showing it on a virtual display needs.
 XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)
 # What the tests need beyond building: the build dependencies of
 # debian/control's tests (Google Test, the high-precision reference MPFR for
-# the sine and cosine, XTest, zlib); the benchmarks that are built with them,
+# the sine and cosine, XTest, Python); the benchmarks that are built with them,
 # the sanitizer build, giflib for the animation of a drag (dragshot), and the
 # window manager that the end-to-end tests close the program through.
 mapfile -t TEST_PACKAGES < <(debian_build_depends tests)
@@ -112,8 +114,10 @@ WINDOWS_I686_PACKAGES=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine32:i
 # the Debian source package's build, makensis for the installer, unzip to
 # check the zip.
 PACKAGE_PACKAGES=(dpkg-dev file rpm debhelper build-essential nsis unzip)
-# What checking the packages needs (tests/package): their linters.
-PACKAGE_TEST_PACKAGES=(lintian rpmlint desktop-file-utils appstream)
+# What checking the packages needs (tests/package): their linters, and
+# pkg-config for the programs built against the installed library and cpio
+# to unpack the RPMs.
+PACKAGE_TEST_PACKAGES=(lintian rpmlint desktop-file-utils appstream pkg-config cpio)
 # The libraries the renderer is compared with in scripts/bench, and what
 # the strip's benchmark needs beside them (ImageMagick's Magick++, and
 # knobstrip's stb_image).

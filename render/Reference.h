@@ -37,14 +37,22 @@ inline bool SourceIndex(const TPictureAxis& A, int D, int Sign, bool Plus, int& 
 template <class E> std::uint32_t SampleWith(const TRenderJob& J, const TPicture& P, int Q, double bx, double by) {
   const bool plusX = Q == 0 || Q == 3, plusY = Q < 2;
   unsigned sums[4] = {};
-  const auto sign = [](const TPictureAxis& A, const E& Sum) { return A.Between ? (Sum > E(0)) - (Sum < E(0)) : 0; };
+  const bool pixelAxes = !P.X.Between && !P.Y.Between;
+  const std::uint64_t* centre = P.At(P.Centre);
   for (const TSampleOffset& o : J.Offsets[Q]) {
     // Truncated from the extended sums, see Trunc; the low 16 bits count.
     const E sx = E(bx) + o.x, sy = E(by) + o.y;
-    int rx = 0, ry = 0;
-    const bool insideX = SourceIndex(P.X, static_cast<std::int16_t>(Trunc(sx)), sign(P.X, sx), plusX, rx);
-    const bool insideY = SourceIndex(P.Y, static_cast<std::int16_t>(Trunc(sy)), sign(P.Y, sy), plusY, ry);
-    const std::uint32_t px = insideX && insideY ? P.Pixel(rx, ry) : P.Fill;
+    int rx = static_cast<std::int16_t>(Trunc(sx)), ry = static_cast<std::int16_t>(Trunc(sy));
+    bool inside;
+    if (pixelAxes) {
+      inside = std::abs(rx) <= P.X.Max && std::abs(ry) <= P.Y.Max;
+    } else {
+      const int signX = P.X.Between ? (sx > E(0)) - (sx < E(0)) : 0;
+      const int signY = P.Y.Between ? (sy > E(0)) - (sy < E(0)) : 0;
+      const bool insideX = SourceIndex(P.X, rx, signX, plusX, rx);
+      inside = SourceIndex(P.Y, ry, signY, plusY, ry) && insideX;
+    }
+    const std::uint32_t px = inside ? static_cast<std::uint32_t>(centre[std::ptrdiff_t{ry} * P.Width + rx]) : P.Fill;
     for (int k = 0; k < 4; ++k) sums[k] += px >> 8 * k & 0xFFu;
   }
   std::uint32_t average = 0;

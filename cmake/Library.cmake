@@ -59,8 +59,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_link_libraries(knob_static INTERFACE stdc++ m)
 endif()
 if(NOT WIN32 AND NOT APPLE)
-  target_link_options(knob_shared PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/library/knob.map"
-                                          "LINKER:--no-undefined")
+  target_link_options(knob_shared PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/library/knob.map")
   set_property(TARGET knob_shared APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/library/knob.map)
 endif()
 

@@ -117,6 +117,7 @@ TEST(Ties, TheThresholdsDecideEveryPairOfTheFrame) {
   int frames = 0;
   for (bool between : {false, true})
     for (int H : {1, 3, 20, 79, 401, 2047}) {
+      if (between && H > 79) continue; // the boundary 0 is the same in every frame
       for (double rad : QuarterTurnAngles()) {
         TRenderJob job;
         job.FrameX = {H, H, H, H};

@@ -9,7 +9,8 @@
  * pixel is defined exactly: inverse mapping with 3 x 3 supersampling, the
  * positions of the samples carried with a 64-bit significand, the nine
  * samples averaged in integers and rounded down, so that every compiler
- * and processor gives the same bytes.
+ * and processor gives the same bytes. The library's reference (docs/library.md
+ * in its sources) defines every pixel.
  *
  * Pixels are 4 bytes: three colour channels in any order the caller likes
  * (RGBA or BGRA) and then alpha (or padding, KNOB_ALPHA_NONE). Frames keep

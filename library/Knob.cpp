@@ -78,7 +78,11 @@ knob_status ConvertAlpha(const char* Name, void* Pixels, std::int32_t Width, std
 
 extern "C" {
 
-const char* knob_version(void) { return "1.0.0"; }
+#define KNOB_TEXT_OF(x) #x
+#define KNOB_TEXT(x) KNOB_TEXT_OF(x)
+const char* knob_version(void) {
+  return KNOB_TEXT(KNOB_VERSION_MAJOR) "." KNOB_TEXT(KNOB_VERSION_MINOR) "." KNOB_TEXT(KNOB_VERSION_PATCH);
+}
 
 const char* knob_status_text(knob_status status) {
   switch (status) {

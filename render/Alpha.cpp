@@ -15,7 +15,7 @@ namespace {
 // the next integer.
 constexpr std::array<std::uint64_t, 256> Reciprocals = [] {
   std::array<std::uint64_t, 256> r{};
-  for (std::uint64_t a = 1; a < 256; ++a) r[a] = ((std::uint64_t{1} << 32) + a - 1) / a;
+  for (std::size_t a = 1; a < 256; ++a) r[a] = ((std::uint64_t{1} << 32) + a - 1) / a;
   return r;
 }();
 

@@ -15,21 +15,19 @@
 
 namespace render {
 
-// The relative column (row) of the picture that a sample at Sum on axis A
-// reads, and whether it lies inside the picture (render/Picture.h). Plus:
-// the sample's pixel lies on the + side of the frame's centre on this axis
+// The relative column (row) of the picture that a sample on axis A reads,
+// and whether it lies inside the picture (render/Picture.h), from its
+// position truncated toward zero, D (the low 16 bits of it), and the sign of
+// the position (-1, 0 or 1; only a between axis asks for it). Plus: the
+// sample's pixel lies on the + side of the frame's centre on this axis
 // (quadrants 1 and 4 for x, 1 and 2 for y), where a sample exactly on a
 // between axis's centre line counts.
-template <class E> bool SourceIndex(const TPictureAxis& A, E Sum, bool Plus, int& Relative) {
-  // Truncated from the extended sum, see Trunc; the low 16 bits count.
-  const int d = static_cast<std::int16_t>(Trunc(Sum));
+inline bool SourceIndex(const TPictureAxis& A, int D, int Sign, bool Plus, int& Relative) {
   if (!A.Between) {
-    Relative = d;
-    return std::abs(d) <= A.Max;
+    Relative = D;
+    return std::abs(D) <= A.Max;
   }
-  if (Sum > E(0)) Relative = d;
-  else if (Sum < E(0)) Relative = d - 1;
-  else Relative = Plus ? 0 : -1;
+  Relative = Sign > 0 ? D : Sign < 0 ? D - 1 : (Plus ? 0 : -1);
   return Relative >= A.Min && Relative <= A.Max;
 }
 
@@ -39,10 +37,13 @@ template <class E> bool SourceIndex(const TPictureAxis& A, E Sum, bool Plus, int
 template <class E> std::uint32_t SampleWith(const TRenderJob& J, const TPicture& P, int Q, double bx, double by) {
   const bool plusX = Q == 0 || Q == 3, plusY = Q < 2;
   unsigned sums[4] = {};
+  const auto sign = [](const TPictureAxis& A, const E& Sum) { return A.Between ? (Sum > E(0)) - (Sum < E(0)) : 0; };
   for (const TSampleOffset& o : J.Offsets[Q]) {
+    // Truncated from the extended sums, see Trunc; the low 16 bits count.
+    const E sx = E(bx) + o.x, sy = E(by) + o.y;
     int rx = 0, ry = 0;
-    const bool insideX = SourceIndex<E>(P.X, E(bx) + o.x, plusX, rx);
-    const bool insideY = SourceIndex<E>(P.Y, E(by) + o.y, plusY, ry);
+    const bool insideX = SourceIndex(P.X, static_cast<std::int16_t>(Trunc(sx)), sign(P.X, sx), plusX, rx);
+    const bool insideY = SourceIndex(P.Y, static_cast<std::int16_t>(Trunc(sy)), sign(P.Y, sy), plusY, ry);
     const std::uint32_t px = insideX && insideY ? P.Pixel(rx, ry) : P.Fill;
     for (int k = 0; k < 4; ++k) sums[k] += px >> 8 * k & 0xFFu;
   }

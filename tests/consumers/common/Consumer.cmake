@@ -5,6 +5,11 @@
 # (KNOB_FIND pkg-config).
 set(KNOB_FIND cmake CACHE STRING "How to find the library: cmake or pkg-config")
 set(KNOB_LINK shared CACHE STRING "With cmake: link the shared or the static library")
+# A cross build finds its packages and libraries below its root paths: the
+# install is one of them.
+if(CMAKE_CROSSCOMPILING)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
+endif()
 function(knob_consumer source)
   add_executable(consumer ${source})
   target_include_directories(consumer PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../common)

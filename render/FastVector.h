@@ -102,6 +102,10 @@ inline TSplit Split(std::int32_t V) {
   return {static_cast<std::int16_t>(u >> 16), static_cast<std::int16_t>((u & 0xFFFFu) - 0x8000u)};
 }
 
+// A boundary that no pair's reaches: their base positions lie within 5,800
+// of the centre (frames of at most 8192 pixels a side).
+inline constexpr std::int16_t NoBoundary = -0x8000;
+
 template <class L> struct TVectorEngine {
   using I16 = typename L::I16;
   using U16 = typename L::U16;
@@ -123,7 +127,7 @@ template <class L> struct TVectorEngine {
   I16 SureX[2][9], OpenX[2][9], SureY[2][9], OpenY[2][9];
   I16 ReadsLowX, ReadsHighX, ReadsLowY, ReadsHighY; // the lower columns (rows) of blocks that read the picture
   I16 ClampLowX, ClampHighX, ClampLowY, ClampHighY; // those of blocks in the border
-  I16 PixelAxisX, PixelAxisY;                       // all bits set on a pixel axis, 0 on a between axis
+  I16 WideX, WideY;                                 // the boundary of the two-wide column 0 (Place)
   // A picture of more than 8 MB as the engines read it (about a thousand
   // pixels square) outgrows the caches, and the frame it turns would wait on
   // memory for every new row it reads: there the blocks that pairs three rows
@@ -169,8 +173,8 @@ template <class L> struct TVectorEngine {
     ReadsLowY = Splat<I16>(Pic.Y.Min - 1), ReadsHighY = Splat<I16>(Pic.Y.Max);
     ClampLowX = Splat<I16>(Pic.X.Min - 2), ClampHighX = Splat<I16>(Pic.X.Max + 1);
     ClampLowY = Splat<I16>(Pic.Y.Min - 2), ClampHighY = Splat<I16>(Pic.Y.Max + 1);
-    PixelAxisX = Splat<I16>(Pic.X.Between ? 0 : -1);
-    PixelAxisY = Splat<I16>(Pic.Y.Between ? 0 : -1);
+    WideX = Splat<I16>(Pic.X.Between ? NoBoundary : 0);
+    WideY = Splat<I16>(Pic.Y.Between ? NoBoundary : 0);
     if (Pic.Entries.size() * sizeof Pic.Entries[0] > 8u << 20) // three rows on, a pair's base lies 3 S, 3 C further
       Ahead =
           static_cast<std::ptrdiff_t>(NearestOf(3 * J.C)) * Pic.Width + static_cast<std::ptrdiff_t>(NearestOf(3 * J.S));
@@ -257,24 +261,23 @@ template <class L> struct TVectorEngine {
   };
 
   // One axis of a group in fixed point: the boundaries' lower columns and g
-  // less 2^15. On a pixel axis (PixelAxis all bits set) the lower column is
-  // B for B < 0, and every sample counts beyond where B is 0 (the column of
-  // 0 reaches from -1 to 1, and holds them all); on a between axis it is B -
-  // 1 throughout, and 0 a boundary like any other.
+  // less 2^15. On a pixel axis (Wide 0) the lower column is B for B < 0, and
+  // every sample counts beyond where B is 0 (the column of 0 reaches from -1
+  // to 1, and holds them all); on a between axis (Wide NoBoundary, below
+  // every B) it is B - 1 throughout, and 0 a boundary like any other.
   struct TAxisLanes {
     I16 Low, G;
   };
   static TAxisLanes Place(I16 RowHigh, I16 RowLow, const std::int16_t* LaneHigh, const std::int16_t* LaneLow,
-                          I16 PixelAxis) {
+                          I16 Wide) {
     // The 32-bit sum in 16-bit halves: the fractions (less 2^15) wrap, and
     // carry into the integer parts where they do.
     const I16 low = As<I16>(As<U16>(RowLow) + Load<U16>(LaneLow));
     const I16 carry = low < RowLow; // -1 where the fraction wrapped
     const I16 b = As<I16>(As<U16>(RowHigh) + Load<U16>(LaneHigh) - As<U16>(carry));
-    const I16 zero = (b == 0) & PixelAxis;
     TAxisLanes a;
-    a.G = Select(zero, Splat<I16>(0x7FFF), low);
-    a.Low = b - 1 - ((b < 0) & PixelAxis);
+    a.G = Select(b == Wide, Splat<I16>(0x7FFF), low);
+    a.Low = b - 1 - (b < Wide);
     return a;
   }
 
@@ -283,8 +286,8 @@ template <class L> struct TVectorEngine {
   template <bool Tied> void Classify(const TPass& R, int T, TGroup& G) const {
     const int i = T - Base;
     const int q = R.Q;
-    const TAxisLanes x = Place(R.HighX, R.LowX, LaneHighX[q] + i, LaneLowX[q] + i, PixelAxisX);
-    const TAxisLanes y = Place(R.HighY, R.LowY, LaneHighY[q] + i, LaneLowY[q] + i, PixelAxisY);
+    const TAxisLanes x = Place(R.HighX, R.LowX, LaneHighX[q] + i, LaneLowX[q] + i, WideX);
+    const TAxisLanes y = Place(R.HighY, R.LowY, LaneHighY[q] + i, LaneLowY[q] + i, WideY);
     // Lanes whose block reads the picture: the others lie wholly in the
     // border of fill colour and come out as fill colour whatever the counts.
     const I16 reads = (x.Low >= ReadsLowX) & (x.Low <= ReadsHighX) & (y.Low >= ReadsLowY) & (y.Low <= ReadsHighY);
@@ -383,23 +386,31 @@ template <class L> struct TVectorEngine {
         __builtin_prefetch(reinterpret_cast<const void*>(entries + static_cast<std::uintptr_t>(far) * 8));
       }
     }
+    const bool whole = T + N - 1 <= span.BothLast; // both rows have every pair of the group
     for (int k = 0; k < N && T + k <= span.Hi; k += P) { // pairs beyond the span are filled already
       U32 near, far;
       L::Average(Pic.At(0), MirrorIndex, G.Index + k, G.Weights + k, near, far);
+      if (whole) {
+        StoreWhole(span.Near, span.NearRising, T + k, near);
+        StoreWhole(span.Far, span.FarRising, T + k, far);
+        continue;
+      }
       if (span.Near) StorePixels(span.Near, span.NearRising, span.NearLast, T + k, near);
       if (span.Far) StorePixels(span.Far, span.FarRising, span.FarLast, T + k, far);
     }
   }
 
+  // P pixels of pairs t = T to T + P - 1 at Pixel[t] (Rising) or Pixel[-t].
+  static void StoreWhole(std::uint32_t* Pixel, bool Rising, int T, U32 Pixels) {
+    if (Rising) Store(Pixel + T, Pixels);
+    else Store(Pixel - T - (P - 1), L::Reversed(Pixels));
+  }
+
   // P pixels of pairs t = T to T + P - 1 at Pixel[t] (Rising) or Pixel[-t],
   // only those with t <= Last (fewer only at the end of a row).
   void StorePixels(std::uint32_t* Pixel, bool Rising, int Last, int T, U32 Pixels) const {
-    if (T + P - 1 <= Last) {
-      if (Rising) Store(Pixel + T, Pixels);
-      else Store(Pixel - T - (P - 1), L::Reversed(Pixels));
-      return;
-    }
-    alignas(64) std::uint32_t lanes[P];
+    if (T + P - 1 <= Last) return StoreWhole(Pixel, Rising, T, Pixels);
+    std::uint32_t lanes[P];
     Store(lanes, Pixels);
     for (int i = 0; T + i <= Last; ++i) Pixel[Rising ? T + i : -(T + i)] = lanes[i];
   }

@@ -250,6 +250,7 @@ struct TRowSpan {
   std::uint32_t* Far = nullptr;
   bool FarRising = false;
   int FarLast = -1;
+  int BothLast = -1; // the last t of both rows, -1 where one of them is missing
 };
 
 inline TBlock ExactBlock(const TPicture& P, const TDiagonal& Q, const TRowSpan& R, double TC, double TS) {

@@ -50,6 +50,23 @@ template <class Engine> void DriveRows(const TRenderJob& J, const TPicture& Pict
   const double s1 = std::fabs(ExtendedProduct(T > 0 ? 1 : 0, J.S)), sT = std::fabs(ExtendedProduct(T, J.S));
   const double outsideX = Picture.X.Max + OutsideFrom, outsideY = Picture.Y.Max + OutsideFrom;
   const bool pixelY = !Picture.Y.Between;
+  // Diagonal 0's near pixels (quadrant 1) rise along the row below from
+  // column X.Plus and its far ones (3) fall along the row above from X.Minus;
+  // diagonal 1's near ones (2) fall below from X.Minus and its far ones (4)
+  // rise above from X.Plus. What stays from row to row is set here once.
+  TRowSpan spans[2];
+  int nearColumn[2], farColumn[2];
+  for (int diagonal = 0; diagonal < 2; ++diagonal) {
+    TRowSpan& r = spans[diagonal];
+    r.First = diagonal == 0;
+    r.NearRising = r.First;
+    r.NearLast = r.First ? X.PlusLast : X.MinusLast;
+    r.FarRising = !r.First;
+    r.FarLast = r.First ? X.MinusLast : X.PlusLast;
+    nearColumn[diagonal] = r.First ? X.Plus : X.Minus;
+    farColumn[diagonal] = r.First ? X.Minus : X.Plus;
+  }
+  const int bothLast = std::min(X.PlusLast, X.MinusLast);
   for (int t0 = 0; t0 <= T; t0 += Engine::Chunk) {
     const int t1 = std::min(T, t0 + Engine::Chunk - 1);
     E.Start(t0, t1);
@@ -59,25 +76,17 @@ template <class Engine> void DriveRows(const TRenderJob& J, const TPicture& Pict
       const double dc = ExtendedProduct(d, J.C), ds = ExtendedProduct(d, J.S);
       const int reach = std::min(t1, Picture.Reach[static_cast<std::size_t>(d)]);
       const bool exactSums = !(FitsIn64Bits(c1, cT, std::fabs(ds)) && FitsIn64Bits(s1, sT, std::fabs(dc)));
-      TRowSpan spans[2];
       for (int diagonal = 0; diagonal < 2; ++diagonal) {
         TRowSpan& r = spans[diagonal];
         r.D = d;
         r.DC = dc;
         r.DS = ds;
         r.ExactSums = exactSums;
-        r.First = diagonal == 0;
-        // Diagonal 0's near pixels (quadrant 1) rise along the row below and
-        // its far ones (3) fall along the row above; diagonal 1's near ones (2)
-        // fall below and its far ones (4) rise above. On the centre row of a
-        // pixel axis, one row, quadrant 2 is left out.
-        const bool omitted = !r.First && d == 0 && pixelY;
-        r.NearRising = r.First;
-        r.Near = below && !omitted ? below + (r.First ? X.Plus : X.Minus) : nullptr;
-        r.NearLast = r.First ? X.PlusLast : X.MinusLast;
-        r.FarRising = !r.First;
-        r.Far = above ? above + (r.First ? X.Minus : X.Plus) : nullptr;
-        r.FarLast = r.First ? X.MinusLast : X.PlusLast;
+        // On the centre row of a pixel axis, one row, quadrant 2 is left out.
+        const bool omitted = diagonal == 1 && d == 0 && pixelY;
+        r.Near = below && !omitted ? below + nearColumn[diagonal] : nullptr;
+        r.Far = above ? above + farColumn[diagonal] : nullptr;
+        r.BothLast = r.Near && r.Far ? bothLast : -1;
         // Only the pairs whose base lies near the picture need their samples:
         // where bx = DS +- t C or by = DC -+ t S lies Max + OutsideFrom or further
         // from the centre, all nine samples of both pixels lie outside the

@@ -4,7 +4,7 @@
 # - DEB: the copyright file and the changelog of debian/ in
 #   share/doc/knob, as debhelper installs them into the Debian package;
 # - RPM: in each component's folder (one RPM each), the licence in
-#   share/licenses/<the RPM's name> (the spec marks it %license), the
+#   share/licenses/<the RPM's name> (marked %license in the RPM), the
 #   component's documents in share/doc/<the RPM's name> (%doc), and its
 #   manual pages compressed;
 # - NSIS: uninstall.nsh beside the components' folders, which the

@@ -386,7 +386,7 @@ template <class L> struct TVectorEngine {
         __builtin_prefetch(reinterpret_cast<const void*>(entries + static_cast<std::uintptr_t>(far) * 8));
       }
     }
-    const bool whole = T + N - 1 <= span.BothLast; // both rows have every pair of the group
+    const bool whole = T + N - 1 <= span.BothLast;       // both rows have every pair of the group
     for (int k = 0; k < N && T + k <= span.Hi; k += P) { // pairs beyond the span are filled already
       U32 near, far;
       L::Average(Pic.At(0), MirrorIndex, G.Index + k, G.Weights + k, near, far);

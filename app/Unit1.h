@@ -28,12 +28,13 @@
 // window object: TForm1 adds only PaintBox1 to the form. They are declared
 // here and defined beside the code that owns them: the window's and the knob
 // state in app/Unit1.cpp, the renderer's images and prepared values in
-// render/Setup.cpp, the pointer geometry's last results in
-// geometry/Geometry.cpp. ResetUnit1 puts them all back to how a fresh process
-// starts.
+// app/Rotation.cpp, the pointer geometry's last results in app/Geometry.cpp.
+// ResetUnit1 puts them all back to how a fresh process starts. The renderer
+// and the pointer geometry themselves are the library's (render/,
+// geometry/), which knows nothing of the program.
 #pragma once
 
-#include "render/Job.h"
+#include "render/Frame.h"
 #include "render/Picture.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Graphics.h"
@@ -69,13 +70,13 @@ template <> const tk::TClassInfo& tk::Published<TForm1>();
 extern TForm1* Form1;
 
 // Puts every unit-level variable of the program back to its value at start,
-// with the renderer's choice of engine: the state of a fresh process. For tests, which run the
-// program many times in one process; call it when no form exists (the images
-// are not freed here).
+// with the renderer's choice of engine: the state of a fresh process. For
+// tests, which run the program many times in one process; call it when no
+// form exists (the images are not freed here).
 void ResetUnit1();
 // The parts of ResetUnit1, each beside the variables it resets.
-void ResetRendererState(); // render/Setup.cpp
-void ResetGeometryState(); // geometry/Geometry.cpp
+void ResetRendererState(); // app/Rotation.cpp
+void ResetGeometryState(); // app/Geometry.cpp
 
 // --- the window (app/Unit1.cpp) ---------------------------------------------
 extern tk::TColor FormColorRGB; // the window's colour as RGB, read once at start
@@ -93,22 +94,34 @@ extern bool Dragging;
 extern double StartAngle;
 extern double PointerAngle;
 
-// --- the renderer (render/Setup.cpp) ------------------------------------------
+// --- the renderer (app/Rotation.cpp) ------------------------------------------
 extern tk::TBitmap* SourceImage; // the picture, 32 bits a pixel, read by DoIt
 extern tk::TBitmap* TargetImage; // the square frame that DoIt renders
 extern tk::TPoint DrawOffset;    // how far the frame's corner lies left of and above the picture's
+extern std::uint8_t FillRed;     // the fill colour, for samples outside the picture
+extern std::uint8_t FillGreen;
+extern std::uint8_t FillBlue;
+// The picture's centre pixel, the frame's (the frame is 2 HalfTarget + 1
+// pixels square), and both images' row 0 and the distance in bytes from row
+// 0 to row 1.
+extern std::uint16_t HalfSourceW;
+extern std::uint16_t HalfSourceH;
+extern std::uint16_t HalfTarget;
+extern std::uint32_t* SourceRow0;
+extern std::int32_t SourceStride;
+extern std::uint32_t* TargetRow0;
+extern std::int32_t TargetStride;
 
-// What Vorbereitung prepares for every frame after: the job that DoIt hands
-// to the engine (the picture's and the frame's centre pixels, row addresses
-// and strides, the fill colour, and the angle of the frame rendered last
-// with its sample grid), and the picture as the fast engines read it.
+// What Vorbereitung prepares for every frame after: the picture as the
+// library's renderer reads it (turned about its centre pixel, with the fill
+// colour), and the frame that DoIt renders into TargetImage.
 struct TRendererState {
-  render::TRenderJob Job;
   render::TPicture Picture;
+  render::TFrame Frame;
 };
 extern TRendererState Renderer;
 
-// --- the pointer geometry (geometry/Geometry.cpp) --------------------------------
+// --- the pointer geometry (app/Geometry.cpp) --------------------------------
 extern tk::TPoint PointerPoint; // what the last Rechnen worked with
 extern double PointerRadius;
 extern tk::TPoint RefPoint;

@@ -31,7 +31,7 @@ ROWS = [
 FAST = "DoIt_Fast"
 REFERENCE = "DoIt_Reference"
 QT_FASTEST = "Peer_Qt5_QPainter_Smooth_Premultiplied"
-PREFIXES = ("DoIt", "Peer_", "Limit_")
+PREFIXES = ("DoIt", "Library_", "Peer_", "Limit_")
 SWEEPS = ("Sweep_DoIt", "Sweep_Qt5")
 MICROSECONDS = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
@@ -99,6 +99,8 @@ def main():
             print(f"DoIt_Fast128 / {QT_FASTEST}: {us('DoIt_Fast128') / qt:.2f}", end="")
             worst = slowest("DoIt_Fast128", "DoIt_Fast128_QuarterTurns")
             print(f"; its slowest angle / {QT_FASTEST}: {worst / qt:.2f}" if worst is not None else "")
+    if fast is not None and "Library_Knob" in medians:
+        print(f"Library_Knob (the same frame through the C interface) / {FAST}: {us('Library_Knob') / fast:.2f}")
     for limit in ("Limit_Qt5_QPainter_Nearest", "Limit_OneReadAPixel"):
         if fast is not None and limit in medians:
             print(f"{FAST} / {limit} (a limit, not a peer): {fast / us(limit):.2f}")

@@ -31,8 +31,9 @@ set(KNOB_DISPLAY_NAME "Knob")
 set(KNOB_APP_ID org.example.knob)
 set(KNOB_DEVELOPER_ID org.example.knob)
 
-# What debian/control says of the package, for every package: the
-# maintainer, section, priority, summary and description.
+# What debian/control says of the packages: the maintainer and priority of
+# all, and each binary package's section, summary and description (for the
+# RPMs, the installer and the metainfo as well).
 file(READ ${PROJECT_SOURCE_DIR}/debian/control knob_control)
 foreach(field Maintainer Section Priority)
   if(NOT knob_control MATCHES "\n${field}: ([^\n]+)")
@@ -41,14 +42,32 @@ foreach(field Maintainer Section Priority)
   string(TOUPPER "${field}" name)
   set(KNOB_CONTROL_${name} "${CMAKE_MATCH_1}")
 endforeach()
-if(NOT knob_control MATCHES "\nDescription: ([^\n]+)\n((( [^\n]*)(\n|$))+)")
-  message(FATAL_ERROR "debian/control has no field Description with a summary and a description")
-endif()
-set(KNOB_SUMMARY "${CMAKE_MATCH_1}")
-# The description as text: its lines without their first space, the empty
-# line between paragraphs without its full stop.
-string(REGEX REPLACE "(^|\n) \\.?" "\\1" KNOB_DESCRIPTION "${CMAKE_MATCH_2}")
-string(STRIP "${KNOB_DESCRIPTION}" KNOB_DESCRIPTION)
+# knob_control_package(<package> <prefix>): sets <prefix>_SECTION (the
+# source's where the package names none), <prefix>_SUMMARY and
+# <prefix>_DESCRIPTION, the description as text: its lines without their
+# first space, the empty line between paragraphs without its full stop.
+function(knob_control_package package prefix)
+  if(NOT knob_control MATCHES "\nPackage: ${package}\n(([^\n]+\n?)+)")
+    message(FATAL_ERROR "debian/control has no package ${package}")
+  endif()
+  set(stanza "\n${CMAKE_MATCH_1}")
+  set(section "${KNOB_CONTROL_SECTION}")
+  if(stanza MATCHES "\nSection: ([^\n]+)")
+    set(section "${CMAKE_MATCH_1}")
+  endif()
+  if(NOT stanza MATCHES "\nDescription: ([^\n]+)\n((( [^\n]*)(\n|$))+)")
+    message(FATAL_ERROR "debian/control: the package ${package} has no Description with a summary and a description")
+  endif()
+  set(${prefix}_SECTION "${section}" PARENT_SCOPE)
+  set(${prefix}_SUMMARY "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  string(REGEX REPLACE "(^|\n) \\.?" "\\1" text "${CMAKE_MATCH_2}")
+  string(STRIP "${text}" text)
+  set(${prefix}_DESCRIPTION "${text}" PARENT_SCOPE)
+endfunction()
+knob_control_package(knob KNOB)
+knob_control_package(libknob1 KNOB_LIBRARY)
+knob_control_package(libknob-dev KNOB_DEVELOPMENT)
+knob_control_package(knobstrip KNOB_STRIP)
 
 # The licence, the MIT licence in LICENSE: its copyright line names the
 # years and the authors wherever the packages show them.
@@ -65,7 +84,10 @@ set(KNOB_AUTHORS "${CMAKE_MATCH_2}")
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS knob RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program's files are the component "program"; the library's are
+# "runtime" and "development" (cmake/Library.cmake), knobstrip's "tools"
+# (tools/knobstrip).
+install(TARGETS knob RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 
 # The generator of the pictures and icons (the target pictures draws them
 # anew into resources/), where it can run.
@@ -74,21 +96,34 @@ if(NOT CMAKE_CROSSCOMPILING AND ZLIB_FOUND AND NOT TARGET make_pictures)
 endif()
 
 if(WIN32)
+  # The DLL's time stamps (its header's and its export table's, which the
+  # linker takes from SOURCE_DATE_EPOCH or the clock) are 0, so that a DLL
+  # linked before scripts/package set SOURCE_DATE_EPOCH is the same bytes
+  # (stripping sets only the header's).
+  if(TARGET knob_shared)
+    target_link_options(knob_shared PRIVATE LINKER:--no-insert-timestamp)
+  endif()
+
   # The version resource, beside the resources of resources/knob.rc.
   if(KNOB_PLATFORM STREQUAL "win32")
     configure_file(${PROJECT_SOURCE_DIR}/resources/version.rc.in ${PROJECT_BINARY_DIR}/resources/version.rc @ONLY)
     target_sources(knob PRIVATE ${PROJECT_BINARY_DIR}/resources/version.rc)
   endif()
 
-  # The licence, with the line ends of Windows.
+  # The licence, with the line ends of Windows: with the program and, for
+  # the library's files, which are unpacked apart from it (the zip knob-dev),
+  # with them.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE knob_license)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt CONTENT "${knob_license}" @ONLY NEWLINE_STYLE DOS)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  foreach(component program development)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}
+      COMPONENT ${component})
+  endforeach()
 else()
   set(knob_icon_sizes 32 48 64 128 256) # as make_pictures --icons draws them
   foreach(size IN LISTS knob_icon_sizes)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/knob-${size}.png
-      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME knob.png)
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME knob.png COMPONENT program)
   endforeach()
 
   # The manual page, compressed as Debian ships them (no name or time stamp
@@ -104,10 +139,11 @@ else()
   configure_file(${knob_packaging_dir}/knob.desktop.in ${PROJECT_BINARY_DIR}/packaging/${KNOB_APP_ID}.desktop @ONLY)
   configure_file(${knob_packaging_dir}/knob.metainfo.xml.in ${PROJECT_BINARY_DIR}/packaging/${KNOB_APP_ID}.metainfo.xml
     @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/${KNOB_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/${KNOB_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+    COMPONENT program)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/${KNOB_APP_ID}.metainfo.xml
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/knob.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT program)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/knob.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 
   # The RPM's changelog, from debian/changelog: each entry's date, author
   # and version, then its items.
@@ -132,6 +168,18 @@ else()
 endif()
 
 # --- CPack ---------------------------------------------------------------------
+# The packages of each generator hold these components
+# (packaging/CPackGenerators.cmake decides, for each, how):
+#   DEB    the program alone: knob_<version>_amd64.deb, the upstream twin of
+#          the Debian package knob (the library's and knobstrip's Debian
+#          packages are the Debian source package's alone, debian/)
+#   RPM    one package a component, as RPM distributions name them: knob,
+#          knob-libs (the shared library), knob-devel (the rest of the
+#          library), knobstrip
+#   NSIS   one installer: the program, and two options, "Development files"
+#          (the library: runtime and development) and knobstrip
+#   ZIP    knob-<version>-win64.zip, the programs (knob.exe, knobstrip.exe),
+#          and knob-dev-<version>-win64.zip, the library
 set(CPACK_PACKAGE_NAME knob)
 set(CPACK_PACKAGE_VENDOR "${KNOB_AUTHORS}")
 set(CPACK_PACKAGE_CONTACT "${KNOB_CONTROL_MAINTAINER}")
@@ -139,10 +187,14 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${KNOB_SUMMARY}")
 set(CPACK_PACKAGE_DESCRIPTION "${KNOB_DESCRIPTION}")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "${KNOB_DISPLAY_NAME}")
 set(CPACK_STRIP_FILES ON)
-# Read by packaging/PackageDocs.cmake, which runs in CPack's staging folder
-# before each package is made.
+set(CPACK_COMPONENTS_ALL program runtime development tools)
+# Read by packaging/CPackGenerators.cmake, which cpack includes for each
+# generator, and packaging/PackageDocs.cmake, which runs in CPack's staging
+# folder before each package is made.
+set(CPACK_PROJECT_CONFIG_FILE ${knob_packaging_dir}/CPackGenerators.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${knob_packaging_dir}/PackageDocs.cmake)
 set(CPACK_KNOB_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_KNOB_BINARY_DIR ${PROJECT_BINARY_DIR})
 set(CPACK_KNOB_GZIP "${KNOB_GZIP}")
 
 if(WIN32)
@@ -161,37 +213,72 @@ if(WIN32)
   set(CPACK_NSIS_KNOB_PROGRAM "${CMAKE_INSTALL_BINDIR}\\\\knob.exe") # written into CPackConfig.cmake
   set(CPACK_NSIS_KNOB_SUMMARY "${KNOB_SUMMARY}")
   set(CPACK_NSIS_KNOB_COPYRIGHT "${KNOB_COPYRIGHT}")
+  # What the installer's page of components says of each option.
+  set(CPACK_NSIS_KNOB_DEVELOPMENT_TEXT
+    "The knob library for programs of your own: libknob-1.dll, its import library, the static library, knob.h, and the files of CMake's find_package(Knob) and of pkg-config.")
+  set(CPACK_NSIS_KNOB_STRIP_TEXT
+    "knobstrip.exe, the command-line tool that turns a PNG picture of a knob into a strip of frames for plugins and GUIs.")
   set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt)
 else()
   set(CPACK_GENERATOR DEB RPM)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION "${KNOB_CONTROL_SECTION}")
+  set(CPACK_DEBIAN_PACKAGE_SECTION "${KNOB_SECTION}")
   set(CPACK_DEBIAN_PACKAGE_PRIORITY "${KNOB_CONTROL_PRIORITY}")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # libsdl2, Xlib and libc, as dpkg-shlibdeps finds them
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
-  # The RPM: its dependencies found by rpmbuild (the libraries the program
-  # links), its dates SOURCE_DATE_EPOCH and no build host, so that two builds
-  # give the same bytes; it owns only its own folders.
+  # The RPMs: their dependencies found by rpmbuild (the libraries each
+  # links), their dates SOURCE_DATE_EPOCH and no build host, so that two
+  # builds give the same bytes; each owns only its own folders. The static
+  # library keeps its debugging information, as RPM distributions ship
+  # static libraries (rpmbuild would strip it with strip -g).
   set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
   set(CPACK_RPM_PACKAGE_RELEASE 1)
   set(CPACK_RPM_PACKAGE_LICENSE MIT)
-  set(CPACK_RPM_PACKAGE_GROUP "Amusements/Graphics")
-  set(CPACK_RPM_PACKAGE_DESCRIPTION "${KNOB_DESCRIPTION}")
   set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
   set(CPACK_PACKAGE_RELOCATABLE OFF)
   set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/packaging/rpm-changelog)
-  set(CPACK_RPM_USER_FILELIST "%license /usr/${CMAKE_INSTALL_DATADIR}/licenses/knob/LICENSE")
   set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${KNOB_CONTROL_MAINTAINER}
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
 %define _buildhost reproducible
-%define _build_id_links none")
+%define _build_id_links none
+%define __brp_strip_static_archive %{nil}")
+  # Each component's RPM: its name, group, summary, description (those of
+  # its Debian package) and licence (packaging/PackageDocs.cmake puts it in
+  # place); knob-devel needs the knob-libs of its own build.
+  set(CPACK_RPM_MAIN_COMPONENT program)
+  set(knob_rpm_program knob "Amusements/Graphics" KNOB)
+  set(knob_rpm_runtime knob-libs "System Environment/Libraries" KNOB_LIBRARY)
+  set(knob_rpm_development knob-devel "Development/Libraries" KNOB_DEVELOPMENT)
+  set(knob_rpm_tools knobstrip "Applications/Multimedia" KNOB_STRIP)
+  foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+    list(GET knob_rpm_${component} 0 name)
+    list(GET knob_rpm_${component} 1 group)
+    list(GET knob_rpm_${component} 2 control)
+    string(TOUPPER ${component} COMPONENT)
+    set(CPACK_RPM_${COMPONENT}_PACKAGE_NAME ${name})
+    set(CPACK_RPM_${COMPONENT}_PACKAGE_GROUP "${group}")
+    set(CPACK_RPM_${COMPONENT}_PACKAGE_SUMMARY "${${control}_SUMMARY}")
+    set(CPACK_RPM_${COMPONENT}_PACKAGE_DESCRIPTION "${${control}_DESCRIPTION}")
+    set(CPACK_RPM_${COMPONENT}_USER_FILELIST "%license /usr/${CMAKE_INSTALL_DATADIR}/licenses/${name}/LICENSE")
+    set(CPACK_KNOB_RPM_NAME_${component} ${name})
+  endforeach()
+  set(CPACK_RPM_DEVELOPMENT_PACKAGE_REQUIRES "knob-libs%{?_isa} = ${PROJECT_VERSION}-${CPACK_RPM_PACKAGE_RELEASE}")
+  # knob-devel holds the library's reference too, as libknob-dev does.
+  list(APPEND CPACK_RPM_DEVELOPMENT_USER_FILELIST "%doc /usr/${CMAKE_INSTALL_DATADIR}/doc/knob-devel/library.md")
+  set(CPACK_KNOB_RPM_DOCS_development ${PROJECT_SOURCE_DIR}/docs/library.md)
+  # The dynamic linker's cache, where the distribution keeps it up to date
+  # with scriptlets (openSUSE; Fedora's own triggers make them redundant).
+  set(CPACK_RPM_RUNTIME_POST_INSTALL_SCRIPT_FILE ${knob_packaging_dir}/ldconfig.sh)
+  set(CPACK_RPM_RUNTIME_POST_UNINSTALL_SCRIPT_FILE ${knob_packaging_dir}/ldconfig.sh)
+
   set(knob_shared_dirs ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo
     ${CMAKE_INSTALL_MANDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DATADIR}/licenses
-    ${CMAKE_INSTALL_DATADIR}/icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+    ${CMAKE_INSTALL_DATADIR}/icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor
+    ${CMAKE_INSTALL_LIBDIR} ${CMAKE_INSTALL_LIBDIR}/cmake ${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_INCLUDEDIR})
   foreach(size IN LISTS knob_icon_sizes)
     list(APPEND knob_shared_dirs ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}
       ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

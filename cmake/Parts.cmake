@@ -1,14 +1,16 @@
 # SPDX-License-Identifier: MIT
 # The development parts of the build beside the program: the tests
 # (KNOB_TESTS), the benchmarks (KNOB_BENCH) and the tools (KNOB_TOOLS: the
-# screenshot tool xshot and the drag animation dragshot). Each option is ON,
-# OFF or AUTO, the default:
+# screenshot tool xshot, the drag animation dragshot and the strip renderer
+# knobstrip). Each option is ON, OFF or AUTO, the default:
 #   AUTO  builds the part where knob is the top-level project and what the
 #         part needs is installed, and otherwise leaves it out. Each tool is
 #         a program of its own, built where what it needs is installed.
 #   ON    builds it; where something it needs is missing the configuration
 #         stops and says what, and which Debian package has it.
 #   OFF   leaves it out.
+# KNOB_TOOLS may also name the tools to build, as a list (-DKNOB_TOOLS=knobstrip,
+# as the packages build it): each one named is ON, the others OFF.
 # Each part left out is named in one line of the configuration's output,
 # with the reason. The presets set each option ON or OFF.
 #
@@ -17,14 +19,15 @@
 # as KNOB_TESTS=OFF does (KNOB_TESTS=ON with it is a contradiction, and
 # stops the configuration).
 #
-# Sets knob_tests, knob_bench, knob_xshot and knob_dragshot to ON or OFF.
+# Sets knob_tests, knob_bench, knob_xshot, knob_dragshot and knob_knobstrip to
+# ON or OFF.
 
 set(KNOB_TESTS AUTO CACHE STRING
   "Build the tests: ON, OFF or AUTO (where knob is the top-level project and what they need is installed)")
 set(KNOB_BENCH AUTO CACHE STRING
   "Build the benchmarks: ON, OFF or AUTO (where knob is the top-level project and Google Benchmark is installed)")
 set(KNOB_TOOLS AUTO CACHE STRING
-  "Build the tools xshot and dragshot: ON, OFF or AUTO (each where knob is the top-level project and what it needs is installed)")
+  "Build the tools xshot, dragshot and knobstrip: ON, OFF, AUTO (each where knob is the top-level project and what it needs is installed), or a list of the tools to build")
 foreach(option KNOB_TESTS KNOB_BENCH KNOB_TOOLS)
   set_property(CACHE ${option} PROPERTY STRINGS AUTO ON OFF)
 endforeach()
@@ -73,7 +76,13 @@ function(knob_need found what)
   endif()
 endfunction()
 find_package(X11 QUIET)
+# A Windows program links zlib statically, as everything else (knobstrip.exe).
+if(MINGW)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
 find_package(ZLIB QUIET)
+# stb_image and stb_image_write, header-only, for any target (knobstrip).
+find_path(KNOB_STB_INCLUDE_DIR stb_image_write.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH)
 find_package(benchmark QUIET)
 if(CMAKE_CROSSCOMPILING)
   set(knob_googletest_sources FALSE)
@@ -103,6 +112,12 @@ endif()
 knob_need(benchmark_FOUND "Google Benchmark (Debian: libbenchmark-dev)" bench)
 knob_need(X11_Xtst_FOUND "the XTest library (Debian: libxtst-dev)" xshot)
 knob_need(ZLIB_FOUND "zlib (Debian: zlib1g-dev)" xshot)
+knob_need(KNOB_STB_INCLUDE_DIR "stb_image (Debian: libstb-dev)" knobstrip)
+if(MINGW)
+  knob_need(ZLIB_FOUND "zlib for Windows (Debian: libz-mingw-w64-dev)" knobstrip)
+else()
+  knob_need(ZLIB_FOUND "zlib (Debian: zlib1g-dev)" knobstrip)
+endif()
 
 if(PROJECT_IS_TOP_LEVEL)
   option(BUILD_TESTING "Build the tests (CTest's convention): OFF leaves them out, as KNOB_TESTS=OFF does" ON)
@@ -120,8 +135,30 @@ else()
 endif()
 knob_part(knob_bench KNOB_BENCH "the benchmarks" ${knob_bench_need})
 # knob_tool(<name> <where it cannot be built, or "">): one tool of KNOB_TOOLS.
+set(knob_tool_names xshot dragshot knobstrip)
+string(REPLACE "," ";" knob_tools_named "${KNOB_TOOLS}")
+list(FILTER knob_tools_named EXCLUDE REGEX "^$")
+set(knob_unknown_tools ${knob_tools_named})
+list(REMOVE_ITEM knob_unknown_tools ${knob_tool_names})
+string(TOUPPER "${KNOB_TOOLS}" knob_value)
+if(NOT knob_value MATCHES "^(AUTO|ON|YES|TRUE|Y|1|OFF|NO|FALSE|N|0)$" AND knob_unknown_tools)
+  list(JOIN knob_tool_names ", " knob_tool_names)
+  message(FATAL_ERROR "KNOB_TOOLS is '${KNOB_TOOLS}', but it is one of ON, OFF and AUTO, or a list of the tools to "
+                      "build (${knob_tool_names})")
+endif()
 function(knob_tool name not_here)
   string(TOUPPER "${KNOB_TOOLS}" value)
+  if(NOT value MATCHES "^(AUTO|ON|YES|TRUE|Y|1|OFF|NO|FALSE|N|0)$")
+    # A list of the tools to build: this one is ON or OFF.
+    if(name IN_LIST knob_tools_named)
+      set(KNOB_TOOLS ON)
+    else()
+      message(STATUS "Left out: the tool ${name}: KNOB_TOOLS does not name it")
+      set(knob_${name} OFF PARENT_SCOPE)
+      return()
+    endif()
+    string(TOUPPER "${KNOB_TOOLS}" value)
+  endif()
   if(not_here AND NOT value MATCHES "^(OFF|NO|FALSE|N|0)$")
     message(STATUS "Left out: the tool ${name}: ${not_here}")
     set(knob_${name} OFF PARENT_SCOPE)
@@ -140,3 +177,4 @@ if(CMAKE_CROSSCOMPILING)
 else()
   knob_tool(dragshot "")
 endif()
+knob_tool(knobstrip "")

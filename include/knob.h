@@ -9,7 +9,8 @@
  * pixel is defined exactly: inverse mapping with 3 x 3 supersampling, the
  * positions of the samples carried with a 64-bit significand, the nine
  * samples averaged in integers and rounded down, so that every compiler
- * and processor gives the same bytes.
+ * and processor gives the same bytes. The library's reference (docs/library.md
+ * in its sources) defines every pixel.
  *
  * Pixels are 4 bytes: three colour channels in any order the caller likes
  * (RGBA or BGRA) and then alpha (or padding, KNOB_ALPHA_NONE). Frames keep
@@ -59,10 +60,11 @@ KNOB_API const char* knob_version(void);
 typedef enum knob_status {
   KNOB_OK = 0,
   KNOB_ERROR_ARGUMENT = 1, /* a null pointer, an unknown option, a stride too small for its width */
-  KNOB_ERROR_SIZE = 2,     /* a picture the renderer cannot turn (fewer than 1 x 2 pixels, or a
-                              frame beyond 8192 x 8192 pixels) */
+  KNOB_ERROR_SIZE = 2,     /* a picture the renderer cannot turn (no pixels, or a frame beyond
+                              8192 x 8192 pixels) */
   KNOB_ERROR_MEMORY = 3,   /* the memory for the prepared picture or an object cannot be had */
-  KNOB_ERROR_NO_ANGLE = 4  /* the pointer at the exact centre of the knob, which has no angle */
+  KNOB_ERROR_NO_ANGLE = 4  /* the pointer at the exact centre of the knob, which has no angle (or
+                              beyond the reach of the 32-bit arithmetic, below) */
 } knob_status;
 
 /* A fixed English text for a status ("the pointer is at the knob's centre,
@@ -80,9 +82,9 @@ typedef enum knob_alpha {
      written as 0 in frames (the program's own 32-bit pixels). */
   KNOB_ALPHA_NONE = 0,
   /* Straight (unassociated) alpha; frames are straight too. The picture is
-     premultiplied when it is prepared, each colour channel c of alpha a
-     becoming round(c a / 255), and every frame pixel is averaged
-     premultiplied and then divided back: round(c 255 / a), 0 where a is 0. */
+     premultiplied when it is prepared and every frame pixel is averaged
+     premultiplied and then divided back, both by the rule of
+     knob_premultiply and knob_unpremultiply. */
   KNOB_ALPHA_STRAIGHT = 1,
   /* Premultiplied (associated) alpha, each colour channel at most its alpha;
      frames are premultiplied too. */
@@ -108,9 +110,9 @@ typedef struct knob_picture knob_picture;
  * stride bytes apart, to be turned about its centre. fill is the colour of
  * everything outside the picture, 4 bytes in the picture's channel order and
  * alpha form (null: transparent, 0 0 0 0). The pixels are copied: the caller
- * may free them at once. width is at least 1, height at least 2, and the
- * whole turned frame at most 8192 x 8192 pixels (a square picture at most
- * 5791 pixels a side). */
+ * may free them at once. width and height are at least 1, and the whole
+ * turned frame at most 8192 x 8192 pixels (a square picture at most 5791
+ * pixels a side). */
 KNOB_API knob_status knob_picture_create(const void* pixels, int32_t width, int32_t height, ptrdiff_t stride,
                                          knob_alpha alpha, const uint8_t fill[4], knob_centre centre,
                                          knob_picture** picture);
@@ -140,6 +142,19 @@ KNOB_API knob_status knob_frame_size(const knob_picture* picture, knob_frame fra
 KNOB_API knob_status knob_render(const knob_picture* picture, double angle, knob_frame frame, void* pixels,
                                  ptrdiff_t stride);
 
+/* The one rounding rule between straight and premultiplied alpha, for the
+ * colour channels c and the alpha a of 8-bit pixels (the fourth byte is
+ * alpha), in place over width x height pixels whose rows lie stride bytes
+ * apart:
+ *   knob_premultiply    c -> (c a + 127) / 255, that is c a / 255 rounded to
+ *                       the nearest integer (there are no ties);
+ *   knob_unpremultiply  c -> (255 c + a / 2) / a, c 255 / a rounded with
+ *                       halves up, and 0 where a is 0 (a colour above its
+ *                       alpha, which no premultiplied pixel has, gives 255);
+ * divisions in integers, rounding down. Opaque pixels keep their colour. */
+KNOB_API knob_status knob_premultiply(void* pixels, int32_t width, int32_t height, ptrdiff_t stride);
+KNOB_API knob_status knob_unpremultiply(void* pixels, int32_t width, int32_t height, ptrdiff_t stride);
+
 /* --- the pointer ------------------------------------------------------------ */
 
 /* Positions are whole pixels from the top-left corner of the knob's picture,
@@ -154,7 +169,11 @@ KNOB_API int knob_inside(int32_t radius, int32_t x, int32_t y);
 /* The pointer's clockwise angle from 12 o'clock in radians, from whole-pixel
  * lengths and the law of cosines: from about -pi/2 in the upper left to
  * about 3 pi/2 in the lower left (it jumps by about 2 pi across 9 o'clock).
- * KNOB_ERROR_NO_ANGLE at the centre, where *angle is left as it was. */
+ * KNOB_ERROR_NO_ANGLE at the centre, where *angle is left as it was. Positions
+ * and their squares are formed in signed 32-bit arithmetic, as the program
+ * forms them: exact for positions up to 32,767 pixels from the centre on
+ * each axis; beyond, the sums wrap, and where one wraps negative there is
+ * no angle either. */
 KNOB_API knob_status knob_pointer_angle(int32_t radius, int32_t x, int32_t y, double* angle);
 
 /* --- the drag ---------------------------------------------------------------- */

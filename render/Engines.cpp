@@ -2,6 +2,8 @@
 // The engine list and the choice of the engine that renders DoIt's frames.
 #include "render/Engines.h"
 
+#include <atomic>
+
 namespace render {
 
 namespace {
@@ -39,12 +41,24 @@ const TEngineEntry* EntryOf(TEngine Engine) {
   return nullptr;
 }
 
-// The choice, made on the first frame unless a test or benchmark made it.
-const TEngineEntry* Chosen = nullptr;
+// The fastest engine that this processor runs: the last one that runs.
+const TEngineEntry* Fastest() {
+  static const TEngineEntry* const fastest = [] { // made once, whichever thread asks first
+    const TEngineEntry* f = nullptr;
+    for (const TEngineEntry& e : Table)
+      if (e.Runs()) f = &e;
+    return f;
+  }();
+  return fastest;
+}
+
+// The choice: the fastest unless a test or benchmark chose another. Frames
+// may be rendered on several threads at once; each reads the choice whole.
+std::atomic<const TEngineEntry*> Chosen{nullptr};
 
 const TEngineEntry& Current() {
-  if (!Chosen) SelectEngine(TEngine::Auto);
-  return *Chosen;
+  const TEngineEntry* e = Chosen.load(std::memory_order_acquire);
+  return e ? *e : *Fastest();
 }
 
 } // namespace
@@ -58,13 +72,8 @@ bool EngineAvailable(TEngine Engine) {
 }
 
 bool SelectEngine(TEngine Engine) {
-  if (Engine == TEngine::Auto) {
-    for (const TEngineEntry& e : Table) // the last one that runs
-      if (e.Runs()) Chosen = &e;
-    return true;
-  }
-  if (!EngineAvailable(Engine)) return false;
-  Chosen = EntryOf(Engine);
+  if (Engine != TEngine::Auto && !EngineAvailable(Engine)) return false;
+  Chosen.store(Engine == TEngine::Auto ? nullptr : EntryOf(Engine), std::memory_order_release);
   return true;
 }
 

@@ -28,8 +28,6 @@ enum class TEngine : std::uint8_t {
   Avx2,
 };
 
-using TRenderer = void (*)(const TRenderJob& Job, const TPicture& Picture);
-
 struct TEngineEntry {
   TEngine Engine;
   std::string_view Name;

@@ -19,6 +19,18 @@
 
 namespace render {
 
+// The renderer's roundings of doubles to integers, as doubles, for |X| <
+// 2^52 (the library functions may be calls): to the nearest integer with
+// halves away from zero (of X + 0.5, so that a double just below a half may
+// round up too: every caller allows for that), rounded down, rounded up.
+inline std::int64_t NearestInteger(double X) { return static_cast<std::int64_t>(X + (X < 0 ? -0.5 : 0.5)); }
+inline double NearestOf(double X) { return static_cast<double>(NearestInteger(X)); }
+inline double FloorOf(double X) {
+  const auto whole = static_cast<double>(static_cast<std::int64_t>(X)); // toward zero
+  return whole > X ? whole - 1 : whole;
+}
+inline double CeilOf(double X) { return -FloorOf(-X); }
+
 // With s = a + b rounded to double: a + b = s + TwoSumError(a, b, s) exactly
 // (Knuth's two-sum; no condition on the order of magnitude of a and b).
 inline double TwoSumError(double a, double b, double s) {

@@ -16,54 +16,38 @@ namespace render {
 namespace {
 
 // The average of the block at Block (two stacked entries) with weights
-// w[row][column], rounded down. Red and blue are summed side by side in one
-// word: each sum stays below 9 x 255 = 2295, well clear of the other's bits.
+// w[row][column], each byte rounded down. Two bytes are summed side by side
+// in one word: each sum stays below 9 x 255 = 2295, well clear of the
+// other's bits.
 std::uint32_t Mix(const std::uint64_t* Block, const unsigned (&w)[2][2]) {
   const auto top = [](std::uint64_t E) { return static_cast<std::uint32_t>(E); };
   const auto bottom = [](std::uint64_t E) { return static_cast<std::uint32_t>(E >> 32); };
   const std::uint32_t px[4] = {top(Block[0]), top(Block[1]), bottom(Block[0]), bottom(Block[1])};
   const unsigned weight[4] = {w[0][0], w[0][1], w[1][0], w[1][1]};
-  std::uint32_t redBlue = 0;
-  std::uint32_t green = 0;
+  std::uint32_t even = 0; // bytes 0 and 2
+  std::uint32_t odd = 0;  // bytes 1 and 3
   for (int k = 0; k < 4; ++k) {
-    redBlue += weight[k] * (px[k] & 0xFF00FFu);
-    green += weight[k] * (px[k] >> 8 & 0xFFu);
+    even += weight[k] * (px[k] & 0xFF00FFu);
+    odd += weight[k] * (px[k] >> 8 & 0xFF00FFu);
   }
-  return (redBlue >> 16) / 9u << 16 | green / 9u << 8 | (redBlue & 0xFFFFu) / 9u;
-}
-
-// The pixels of one diagonal for one pair (d, t), whose quadrant 1 (or 2)
-// pixel has the base position (Bx, By).
-void PairPixels(const TPicture& P, const TDiagonal& Q, double Bx, double By, std::uint32_t& Near, std::uint32_t& Far) {
-  const TAxis x = Classify(Bx, Q.X, Q.MidX);
-  const TAxis y = Classify(By, Q.Y, Q.MidY);
-  unsigned w[2][2];
-  Weights(x, y, w);
-  const std::ptrdiff_t block = BlockIndex(P, x.Low, y.Low);
-  Near = Mix(P.At(block), w);
-  // The reflected block: its upper row and column take the lower ones' weights.
-  const unsigned reversed[2][2] = {{w[1][1], w[1][0]}, {w[0][1], w[0][0]}};
-  Far = Mix(P.At(Mirror(P) - block), reversed);
+  return (odd >> 16) / 9u << 24 | (even >> 16) / 9u << 16 | (odd & 0xFFFFu) / 9u << 8 | (even & 0xFFFFu) / 9u;
 }
 
 struct TScalarEngine {
   static constexpr int Chunk = 256;
+  const TRenderJob& J;
   const TPicture& P;
   const TPlan& Plan;
   void Start(int, int) const {}
   void FillRun(std::uint32_t* Pixels, int Count) const { std::fill_n(Pixels, Count, P.Fill); }
   void Pairs(const TRowSpan& R) const {
     const TDiagonal& q = Plan.Diagonals[R.First ? 0 : 1];
-    const int H = Plan.H;
     for (int t = R.Lo; t <= R.Hi; ++t) {
-      const double tc = ExtendedProduct(t, Plan.C), ts = ExtendedProduct(t, Plan.S);
-      // Quadrant 1: bx = TC + DS, by = DC - TS; quadrant 2: bx = DS - TC, by = DC + TS.
-      const double bx = R.First ? BaseSum(R.ExactSums, tc, R.DS) : BaseSum(R.ExactSums, R.DS, -tc);
-      const double by = R.First ? BaseSum(R.ExactSums, R.DC, -ts) : BaseSum(R.ExactSums, R.DC, ts);
-      std::uint32_t near, far;
-      PairPixels(P, q, bx, by, near, far);
-      if (R.Near) R.Near[R.NearRising ? H + t : H - t] = near;
-      R.Far[R.FarRising ? H + t : H - t] = far;
+      const TBlock b = ExactBlock(P, q, R, ExtendedProduct(t, J.C), ExtendedProduct(t, J.S));
+      if (R.Near && t <= R.NearLast) R.Near[R.NearRising ? t : -t] = Mix(P.At(b.Index), b.W);
+      // The reflected block: its upper row and column take the lower ones' weights.
+      const unsigned reversed[2][2] = {{b.W[1][1], b.W[1][0]}, {b.W[0][1], b.W[0][0]}};
+      if (R.Far && t <= R.FarLast) R.Far[R.FarRising ? t : -t] = Mix(P.At(Mirror(P) - b.Index), reversed);
     }
   }
   void Row(const TRowSpan& A, const TRowSpan& B) const {
@@ -75,8 +59,8 @@ struct TScalarEngine {
 } // namespace
 
 void RenderScalar(const TRenderJob& J, const TPicture& P) {
-  const TPlan plan = PreparePlan(J);
-  TScalarEngine engine{P, plan};
+  const TPlan plan = PreparePlan(J, P);
+  TScalarEngine engine{J, P, plan};
   DriveRows(J, P, engine);
 }
 

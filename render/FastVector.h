@@ -53,10 +53,7 @@ template <class V> inline V Clamp(V X, V Low, V High) {
 
 // X in 16.16 fixed point: X 2^16 rounded to an integer (halves away from
 // zero), for |X| < 2^15.
-inline std::int32_t Fixed16(double X) {
-  const double scaled = X * 0x1p16;
-  return static_cast<std::int32_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
-}
+inline std::int32_t Fixed16(double X) { return static_cast<std::int32_t>(NearestInteger(X * 0x1p16)); }
 
 // One axis of a diagonal in fixed point. A pixel's base position b plus
 // MidHalf (the middle of its samples' span, and one half), times 2^16 and
@@ -105,6 +102,10 @@ inline TSplit Split(std::int32_t V) {
   return {static_cast<std::int16_t>(u >> 16), static_cast<std::int16_t>((u & 0xFFFFu) - 0x8000u)};
 }
 
+// A boundary that no pair's reaches: their base positions lie within 5,800
+// of the centre (frames of at most 8192 pixels a side).
+inline constexpr std::int16_t NoBoundary = -0x8000;
+
 template <class L> struct TVectorEngine {
   using I16 = typename L::I16;
   using U16 = typename L::U16;
@@ -119,13 +120,14 @@ template <class L> struct TVectorEngine {
   const TPicture& Pic;
   const TPlan& Plan;
   const TTies& Ties;
-  int H;
+  int LastT; // the last pair t of the frame's rows, on either side
   std::ptrdiff_t MirrorIndex;
   double MidHalfX[2], MidHalfY[2]; // per diagonal, TFixedAxis
   // Its thresholds, and the picture's bounds, in every lane: [diagonal][sample].
   I16 SureX[2][9], OpenX[2][9], SureY[2][9], OpenY[2][9];
   I16 ReadsLowX, ReadsHighX, ReadsLowY, ReadsHighY; // the lower columns (rows) of blocks that read the picture
   I16 ClampLowX, ClampHighX, ClampLowY, ClampHighY; // those of blocks in the border
+  I16 WideX, WideY;                                 // the boundary of the two-wide column 0 (Place)
   // A picture of more than 8 MB as the engines read it (about a thousand
   // pixels square) outgrows the caches, and the frame it turns would wait on
   // memory for every new row it reads: there the blocks that pairs three rows
@@ -135,8 +137,8 @@ template <class L> struct TVectorEngine {
 
   // The chunk: its lanes' products t x C and t x S as the plain renderer
   // rounds them, and their fixed-point halves with the sign of each
-  // diagonal's lane term (quadrant 1: bx = DS + TC, by = DC - TS; quadrant 2:
-  // bx = DS - TC, by = DC + TS), for t = Base to Base + Table - 1 (0 beyond H).
+  // diagonal's lane term (LaneSignX, LaneSignY), for t = Base to Base + Table
+  // - 1 (0 beyond LastT).
   int Base = 0;
   alignas(64) double TC[Table];
   alignas(64) double TS[Table];
@@ -151,9 +153,9 @@ template <class L> struct TVectorEngine {
   TTieThresholds RowTies[2]; // per diagonal, of the axis whose boundary follows the row
 
   TVectorEngine(const TRenderJob& Job, const TPicture& Picture, const TPlan& Frame, const TTies& FrameTies)
-      : J(Job), Pic(Picture), Plan(Frame), Ties(FrameTies), H(Job.HalfTarget),
-        MirrorIndex(Mirror(Picture)), RowTies{{FrameTies.ByRow(0), Job.HalfTarget},
-                                              {FrameTies.ByRow(1), Job.HalfTarget}} {
+      : J(Job), Pic(Picture), Plan(Frame), Ties(FrameTies), LastT(Job.FrameX.Last()),
+        MirrorIndex(Mirror(Picture)), RowTies{{FrameTies.ByRow(0), std::max(LastT, Job.FrameY.Last())},
+                                              {FrameTies.ByRow(1), std::max(LastT, Job.FrameY.Last())}} {
     for (int q = 0; q < 2; ++q) {
       const TDiagonal& g = Plan.Diagonals[q];
       const TFixedAxis x = FixedAxis(g.X, g.MidX, Ties.Active ? Ties.Axes[q][0].Tied : 0);
@@ -167,38 +169,41 @@ template <class L> struct TVectorEngine {
         OpenY[q][s] = Splat<I16>(y.Open[s]);
       }
     }
-    ReadsLowX = Splat<I16>(-Pic.HalfW - 1), ReadsHighX = Splat<I16>(Pic.HalfW);
-    ReadsLowY = Splat<I16>(-Pic.HalfH - 1), ReadsHighY = Splat<I16>(Pic.HalfH);
-    ClampLowX = Splat<I16>(-Pic.HalfW - 2), ClampHighX = Splat<I16>(Pic.HalfW + 1);
-    ClampLowY = Splat<I16>(-Pic.HalfH - 2), ClampHighY = Splat<I16>(Pic.HalfH + 1);
+    ReadsLowX = Splat<I16>(Pic.X.Min - 1), ReadsHighX = Splat<I16>(Pic.X.Max);
+    ReadsLowY = Splat<I16>(Pic.Y.Min - 1), ReadsHighY = Splat<I16>(Pic.Y.Max);
+    ClampLowX = Splat<I16>(Pic.X.Min - 2), ClampHighX = Splat<I16>(Pic.X.Max + 1);
+    ClampLowY = Splat<I16>(Pic.Y.Min - 2), ClampHighY = Splat<I16>(Pic.Y.Max + 1);
+    WideX = Splat<I16>(Pic.X.Between ? NoBoundary : 0);
+    WideY = Splat<I16>(Pic.Y.Between ? NoBoundary : 0);
     if (Pic.Entries.size() * sizeof Pic.Entries[0] > 8u << 20) // three rows on, a pair's base lies 3 S, 3 C further
-      Ahead = static_cast<std::ptrdiff_t>(std::lround(3 * J.C)) * Pic.Width + std::lround(3 * J.S);
+      Ahead =
+          static_cast<std::ptrdiff_t>(NearestOf(3 * J.C)) * Pic.Width + static_cast<std::ptrdiff_t>(NearestOf(3 * J.S));
   }
 
   void Start(int T0, int T1) {
-    Base = std::max(0, std::min(T0, H - (N - 1)));
+    Base = std::max(0, std::min(T0, LastT - (N - 1)));
     const int end = std::min(Table, T1 + N - Base); // the groups of the chunk reach t = T1 + N - 1 at most
     for (int i = 0; i < end; ++i) {
       const int t = Base + i;
-      const double tc = t <= H ? ExtendedProduct(t, J.C) : 0.0;
-      const double ts = t <= H ? ExtendedProduct(t, J.S) : 0.0;
+      const double tc = t <= LastT ? ExtendedProduct(t, J.C) : 0.0;
+      const double ts = t <= LastT ? ExtendedProduct(t, J.S) : 0.0;
       TC[i] = tc;
       TS[i] = ts;
-      const TSplit cx = Split(Fixed16(tc)), mcx = Split(-Fixed16(tc));
-      const TSplit sy = Split(Fixed16(ts)), msy = Split(-Fixed16(ts));
-      LaneHighX[0][i] = cx.High, LaneLowX[0][i] = static_cast<std::int16_t>(cx.Low ^ -0x8000);
-      LaneHighX[1][i] = mcx.High, LaneLowX[1][i] = static_cast<std::int16_t>(mcx.Low ^ -0x8000);
-      LaneHighY[0][i] = msy.High, LaneLowY[0][i] = static_cast<std::int16_t>(msy.Low ^ -0x8000);
-      LaneHighY[1][i] = sy.High, LaneLowY[1][i] = static_cast<std::int16_t>(sy.Low ^ -0x8000);
+      const std::int32_t fc = Fixed16(tc), fs = Fixed16(ts); // Fixed16 is odd
+      for (int q = 0; q < 2; ++q) {
+        const TSplit x = Split(LaneSignX[q] > 0 ? fc : -fc), y = Split(LaneSignY[q] > 0 ? fs : -fs);
+        LaneHighX[q][i] = x.High, LaneLowX[q][i] = static_cast<std::int16_t>(x.Low ^ -0x8000);
+        LaneHighY[q][i] = y.High, LaneLowY[q][i] = static_cast<std::int16_t>(y.Low ^ -0x8000);
+      }
     }
     if (!Ties.Active) return;
     for (int q = 0; q < 2; ++q) {
       const TTiedAxis& a = Ties.ByLane(q);
-      TTieThresholds thresholds(a, H);
+      TTieThresholds thresholds(a, std::max(LastT, J.FrameY.Last()));
       for (int i = 0; i < end; ++i) {
         const int t = Base + i;
         int at[3];
-        thresholds.At(t <= H ? ExtendedProduct(t, a.LaneFactor) : 0.0, at); // the lane's term
+        thresholds.At(t <= LastT ? ExtendedProduct(t, a.LaneFactor) : 0.0, at); // the lane's term
         for (int k = 0; k < 3; ++k) LaneTie[q][k][i] = static_cast<std::int16_t>(at[k]);
       }
       LaneSign[q] = thresholds.Sign();
@@ -255,22 +260,24 @@ template <class L> struct TVectorEngine {
     alignas(64) std::uint32_t Weights[N];
   };
 
-  // One axis of a group in fixed point: the boundaries' lower columns (B - 1
-  // for B >= 0, B for B < 0) and g less 2^15, every sample counted beyond
-  // where B is 0 (the column of 0 reaches from -1 to 1, and holds them all).
+  // One axis of a group in fixed point: the boundaries' lower columns and g
+  // less 2^15. On a pixel axis (Wide 0) the lower column is B for B < 0, and
+  // every sample counts beyond where B is 0 (the column of 0 reaches from -1
+  // to 1, and holds them all); on a between axis (Wide NoBoundary, below
+  // every B) it is B - 1 throughout, and 0 a boundary like any other.
   struct TAxisLanes {
     I16 Low, G;
   };
-  static TAxisLanes Place(I16 RowHigh, I16 RowLow, const std::int16_t* LaneHigh, const std::int16_t* LaneLow) {
+  static TAxisLanes Place(I16 RowHigh, I16 RowLow, const std::int16_t* LaneHigh, const std::int16_t* LaneLow,
+                          I16 Wide) {
     // The 32-bit sum in 16-bit halves: the fractions (less 2^15) wrap, and
     // carry into the integer parts where they do.
     const I16 low = As<I16>(As<U16>(RowLow) + Load<U16>(LaneLow));
     const I16 carry = low < RowLow; // -1 where the fraction wrapped
     const I16 b = As<I16>(As<U16>(RowHigh) + Load<U16>(LaneHigh) - As<U16>(carry));
-    const I16 zero = b == 0;
     TAxisLanes a;
-    a.G = Select(zero, Splat<I16>(0x7FFF), low);
-    a.Low = b - 1 - (b < 0);
+    a.G = Select(b == Wide, Splat<I16>(0x7FFF), low);
+    a.Low = b - 1 - (b < Wide);
     return a;
   }
 
@@ -279,8 +286,8 @@ template <class L> struct TVectorEngine {
   template <bool Tied> void Classify(const TPass& R, int T, TGroup& G) const {
     const int i = T - Base;
     const int q = R.Q;
-    const TAxisLanes x = Place(R.HighX, R.LowX, LaneHighX[q] + i, LaneLowX[q] + i);
-    const TAxisLanes y = Place(R.HighY, R.LowY, LaneHighY[q] + i, LaneLowY[q] + i);
+    const TAxisLanes x = Place(R.HighX, R.LowX, LaneHighX[q] + i, LaneLowX[q] + i, WideX);
+    const TAxisLanes y = Place(R.HighY, R.LowY, LaneHighY[q] + i, LaneLowY[q] + i, WideY);
     // Lanes whose block reads the picture: the others lie wholly in the
     // border of fill colour and come out as fill colour whatever the counts.
     const I16 reads = (x.Low >= ReadsLowX) & (x.Low <= ReadsHighX) & (y.Low >= ReadsLowY) & (y.Low <= ReadsHighY);
@@ -358,19 +365,14 @@ template <class L> struct TVectorEngine {
     for (int k = 0; k < N; ++k) {
       if (open[k] == 0) continue;
       const int i = T - Base + k;
-      const double bx = span.First ? BaseSum(span.ExactSums, TC[i], span.DS) : BaseSum(span.ExactSums, span.DS, -TC[i]);
-      const double by = span.First ? BaseSum(span.ExactSums, span.DC, -TS[i]) : BaseSum(span.ExactSums, span.DC, TS[i]);
-      const TAxis x = render::Classify(bx, q.X, q.MidX);
-      const TAxis y = render::Classify(by, q.Y, q.MidY);
-      unsigned w[2][2];
-      Weights(x, y, w);
-      G.Index[k] = static_cast<std::int32_t>(BlockIndex(Pic, x.Low, y.Low));
-      G.Weights[k] = w[0][0] | w[0][1] << 8 | w[1][0] << 16 | w[1][1] << 24;
+      const TBlock b = ExactBlock(Pic, q, span, TC[i], TS[i]);
+      G.Index[k] = static_cast<std::int32_t>(b.Index);
+      G.Weights[k] = b.W[0][0] | b.W[0][1] << 8 | b.W[1][0] << 16 | b.W[1][1] << 24;
     }
   }
 
-  // The pixels of a classified group: averaged, and stored for the pairs up
-  // to H.
+  // The pixels of a classified group: averaged, and stored for the pairs
+  // each row has.
   void Emit(const TPass& R, int T, const TGroup& G) const {
     const TRowSpan& span = *R.Span;
     if (Ahead != 0) {
@@ -384,31 +386,39 @@ template <class L> struct TVectorEngine {
         __builtin_prefetch(reinterpret_cast<const void*>(entries + static_cast<std::uintptr_t>(far) * 8));
       }
     }
+    const bool whole = T + N - 1 <= span.BothLast;       // both rows have every pair of the group
     for (int k = 0; k < N && T + k <= span.Hi; k += P) { // pairs beyond the span are filled already
       U32 near, far;
       L::Average(Pic.At(0), MirrorIndex, G.Index + k, G.Weights + k, near, far);
-      if (span.Near) StorePixels(span.Near, span.NearRising, T + k, near);
-      StorePixels(span.Far, span.FarRising, T + k, far);
+      if (whole) {
+        StoreWhole(span.Near, span.NearRising, T + k, near);
+        StoreWhole(span.Far, span.FarRising, T + k, far);
+        continue;
+      }
+      if (span.Near) StorePixels(span.Near, span.NearRising, span.NearLast, T + k, near);
+      if (span.Far) StorePixels(span.Far, span.FarRising, span.FarLast, T + k, far);
     }
   }
 
-  // P pixels of pairs t = T to T + P - 1 at Row[H + t] (Rising) or Row[H - t],
-  // only those with t <= H (fewer only in frames less than 2 N pixels wide).
-  void StorePixels(std::uint32_t* Row, bool Rising, int T, U32 Pixels) const {
-    if (T + P - 1 <= H) {
-      if (Rising) Store(Row + H + T, Pixels);
-      else Store(Row + H - T - (P - 1), L::Reversed(Pixels));
-      return;
-    }
-    alignas(64) std::uint32_t lanes[P];
+  // P pixels of pairs t = T to T + P - 1 at Pixel[t] (Rising) or Pixel[-t].
+  static void StoreWhole(std::uint32_t* Pixel, bool Rising, int T, U32 Pixels) {
+    if (Rising) Store(Pixel + T, Pixels);
+    else Store(Pixel - T - (P - 1), L::Reversed(Pixels));
+  }
+
+  // P pixels of pairs t = T to T + P - 1 at Pixel[t] (Rising) or Pixel[-t],
+  // only those with t <= Last (fewer only at the end of a row).
+  void StorePixels(std::uint32_t* Pixel, bool Rising, int Last, int T, U32 Pixels) const {
+    if (T + P - 1 <= Last) return StoreWhole(Pixel, Rising, T, Pixels);
+    std::uint32_t lanes[P];
     Store(lanes, Pixels);
-    for (int i = 0; T + i <= H; ++i) Row[Rising ? H + T + i : H - T - i] = lanes[i];
+    for (int i = 0; T + i <= Last; ++i) Pixel[Rising ? T + i : -(T + i)] = lanes[i];
   }
 
-  // The first t of the group that starts at T: groups stay within t = 0 to H
+  // The first t of the group that starts at T: groups stay within t = 0 to LastT
   // where they can, so the last one moves back over pairs its neighbour did,
   // which come out the same.
-  int GroupStart(int T) const { return H >= N - 1 ? std::min(T, H - (N - 1)) : T; }
+  int GroupStart(int T) const { return LastT >= N - 1 ? std::min(T, LastT - (N - 1)) : T; }
 
   // Both spans of a row, a group of each at a time (each group's work is one
   // long chain; two at once overlap), then the rest of the longer one. The
@@ -445,8 +455,8 @@ template <class L> struct TVectorEngine {
 };
 
 template <class L> void RenderWith(const TRenderJob& J, const TPicture& Picture) {
-  const TPlan plan = PreparePlan(J);
-  const TTies ties = FindTies(J);
+  const TPlan plan = PreparePlan(J, Picture);
+  const TTies ties = FindTies(J, plan);
   TVectorEngine<L> engine(J, Picture, plan, ties);
   DriveRows(J, Picture, engine);
 }

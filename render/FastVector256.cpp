@@ -66,14 +66,14 @@ struct TLanes256 {
   }
   static U32 Reversed(U32 V) { return __builtin_shufflevector(V, V, 7, 6, 5, 4, 3, 2, 1, 0); }
 
-  // The weighted sums of pair K's blocks, [near | far], each as blue,
-  // green, red, 0 in 32 bits. 32 bytes are loaded from the near block on and
+  // The weighted sums of pair K's blocks, [near | far], each as its four
+  // bytes (blue, green, red and the fourth) in 32 bits. 32 bytes are loaded from the near block on and
   // up to the far block's end, and one block kept of each: two loads and a
   // blend. A block's pixels, stacked as top left, bottom left, top right,
-  // bottom right, are shuffled to b00 b01 b10 b11 g00 ... r11, top bytes
-  // last; the weights (pair K's word of both halves of Weights) go in the
-  // same order, 0 for the top bytes, the reflected block's in reverse, its
-  // top left pixel taking the bottom right weight.
+  // bottom right, are shuffled to b00 b01 b10 b11 g00 ... r11, the fourth
+  // bytes last; the weights (pair K's word of both halves of Weights) go in
+  // the same order, the reflected block's in reverse, its top left pixel
+  // taking the bottom right weight.
   template <int K>
   static __m256i PairSums(const std::uint64_t* Entries, std::ptrdiff_t Mirror, const std::int32_t* Index,
                           __m256i Weights) {
@@ -83,9 +83,9 @@ struct TLanes256 {
     const __m256i pixels = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15, 0, 8, 4, 12, 1, 9, 5,
                                             13, 2, 10, 6, 14, 3, 11, 7, 15);
     constexpr char k = 4 * (K % 4);
-    const __m256i spread =
-        _mm256_setr_epi8(k, k + 1, k + 2, k + 3, k, k + 1, k + 2, k + 3, k, k + 1, k + 2, k + 3, -1, -1, -1, -1, k + 3,
-                         k + 2, k + 1, k, k + 3, k + 2, k + 1, k, k + 3, k + 2, k + 1, k, -1, -1, -1, -1);
+    const __m256i spread = _mm256_setr_epi8(k, k + 1, k + 2, k + 3, k, k + 1, k + 2, k + 3, k, k + 1, k + 2, k + 3, k,
+                                            k + 1, k + 2, k + 3, k + 3, k + 2, k + 1, k, k + 3, k + 2, k + 1, k, k + 3,
+                                            k + 2, k + 1, k, k + 3, k + 2, k + 1, k);
     const __m256i products =
         _mm256_maddubs_epi16(_mm256_shuffle_epi8(blocks, pixels), _mm256_shuffle_epi8(Weights, spread));
     return _mm256_madd_epi16(products, _mm256_set1_epi16(1));

@@ -21,27 +21,31 @@ struct TSampleOffset {
 // picture relative to the point the pixel maps to.
 using TSampleGrid = TSampleOffset[4][9];
 
+// One axis of a frame (x: its columns, y: its rows). Pair t names a pixel on
+// each side of the frame's centre: column Plus + t on the + side (right,
+// below), Minus - t on the - side, for t up to PlusLast and MinusLast. On a
+// pixel axis Plus = Minus, the centre pixel, and a frame of odd size; on a
+// between axis Minus = Plus - 1 and an even size, no pixel on both sides.
+struct TFrameAxis {
+  int Plus = 0;
+  int Minus = 0;
+  int PlusLast = 0;
+  int MinusLast = 0;
+  int Size() const { return Plus + PlusLast + 1; }
+  int Last() const { return PlusLast > MinusLast ? PlusLast : MinusLast; } // of both sides
+};
+
 struct TRenderJob {
   // The angle, set by SetAngle: sin(Rad) and cos(Rad), rounded to double,
   // and the sample grid, [quadrant - 1][sample].
   double S = 0;
   double C = 0;
   TSampleGrid Offsets = {};
-  // The picture: row 0, the signed distance in bytes from row 0 to row 1 (row
-  // 0 minus row 1), and its centre pixel. Columns 0 to 2 x HalfSourceW and
-  // rows 0 to 2 x HalfSourceH are read.
-  const std::uint32_t* SourceRow0 = nullptr;
-  std::ptrdiff_t SourceStride = 0;
-  int HalfSourceW = 0;
-  int HalfSourceH = 0;
-  // The frame, 2 x HalfTarget + 1 pixels square, every pixel of it written.
+  // The frame: row 0, the signed distance in bytes from row 0 to row 1 (row
+  // 0 minus row 1), and its axes; every pixel of it written.
   std::uint32_t* TargetRow0 = nullptr;
   std::ptrdiff_t TargetStride = 0;
-  int HalfTarget = 0;
-  // The colour of samples outside the picture.
-  std::uint8_t FillRed = 0;
-  std::uint8_t FillGreen = 0;
-  std::uint8_t FillBlue = 0;
+  TFrameAxis FrameX, FrameY;
 };
 
 // Sets Job's angle: the sine and cosine of Rad and the sample grid of the
@@ -54,11 +58,6 @@ void SetAngle(TRenderJob& Job, double Rad);
 // floor(sqrt(W^2 + H^2)) + 2, the picture's diagonal with a pixel to spare on
 // every side. Assumes W^2 + H^2 < 2^31.
 int FrameSide(int W, int H);
-
-// The fill colour as a pixel, 0x00RRGGBB.
-inline std::uint32_t FillPixel(const TRenderJob& Job) {
-  return std::uint32_t{Job.FillRed} << 16 | std::uint32_t{Job.FillGreen} << 8 | Job.FillBlue;
-}
 
 inline const std::uint32_t* RowOf(const std::uint32_t* Row0, std::ptrdiff_t Stride, std::ptrdiff_t Y) {
   return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::byte*>(Row0) - Y * Stride);

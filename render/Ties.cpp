@@ -4,26 +4,17 @@
 
 #include "render/ExactSums.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
 namespace render {
 
-namespace {
-
-// Rounded down, for |X| < 2^52 (std::floor may be a library call).
-double Floor(double X) {
-  const auto whole = static_cast<double>(static_cast<std::int64_t>(X)); // toward zero
-  return whole > X ? whole - 1 : whole;
-}
-
-} // namespace
-
-TTies FindTies(const TRenderJob& J) {
+TTies FindTies(const TRenderJob& J, const TPlan& Plan) {
   TTies ties;
   const bool sineTiny = std::fabs(J.S) < 0x1p-16, cosineTiny = std::fabs(J.C) < 0x1p-16;
-  if (sineTiny == cosineTiny || J.HalfTarget < 1) return ties;
+  if (sineTiny == cosineTiny || std::max(J.FrameX.Last(), J.FrameY.Last()) < 1) return ties;
   for (int q = 0; q < 2; ++q)
     for (int axis = 0; axis < 2; ++axis) {
       TTiedAxis& a = ties.Axes[q][axis];
@@ -37,13 +28,12 @@ TTies FindTies(const TRenderJob& J) {
         a.Offset[n++] = o;
       }
       if (n != 3) return TTies{};
-      // Quadrant 1: bx = DS + TC, by = DC - TS; quadrant 2: bx = DS - TC, by = DC + TS.
-      const double sign = (axis == 0) == (q == 0) ? 1.0 : -1.0;
       a.RowFactor = axis == 0 ? J.S : J.C;
-      a.LaneFactor = sign * (axis == 0 ? J.C : J.S);
+      a.LaneFactor = axis == 0 ? LaneSignX[q] * J.C : LaneSignY[q] * J.S;
       a.RowInverse = a.RowFactor == 0 ? 0 : 1 / std::fabs(a.RowFactor);
       a.LaneInverse = a.LaneFactor == 0 ? 0 : 1 / std::fabs(a.LaneFactor);
       a.RowBoundary = axis == 0 ? cosineTiny : sineTiny; // the row's factor is the one near +-1
+      a.Rule = axis == 0 ? Plan.Diagonals[q].RuleX : Plan.Diagonals[q].RuleY;
     }
   for (int q = 0; q < 2; ++q)
     for (int axis = 0; axis < 2; ++axis)
@@ -83,10 +73,10 @@ TTieLimit TieLimit(double B, double O) {
     e = 0;
   } else if (O < -h) { // the least multiple of g at or above -h - O > 0
     const double y = -O * perG, c = h * perG;
-    const double m = -Floor(-y); // y rounded up
-    e = (m == y || y - (m - 1) > c ? m : m - 1) * g;
+    const double m = CeilOf(y);
+    e = (y - (m - 1) > c ? m : m - 1) * g;
   } else { // minus the greatest multiple of below at or under h + O >= 0
-    const double w = O * perBelow, f = Floor(w);
+    const double w = O * perBelow, f = FloorOf(w);
     e = -(f + (w - f >= 1 - 0x1p-12 ? 1 : 0)) * below;
   }
   // Dbl(Extended(X + Y)) >= B + e (ExactSums.h, RoundTwice): where X + Y

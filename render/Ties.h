@@ -23,6 +23,7 @@
 
 #include "render/ExactSums.h"
 #include "render/Job.h"
+#include "render/Plan.h"
 
 #include <bit>
 #include <cmath>
@@ -40,6 +41,7 @@ struct TTiedAxis {
   double RowFactor = 0;     // ... and the row's RowFactor x d (S or C)
   double LaneInverse = 0;   // 1 / |LaneFactor|, 1 / |RowFactor| (0 for 0), for first guesses
   double RowInverse = 0;
+  TAxisRule Rule; // where a sample on the boundary 0 counts (render/Plan.h)
 };
 
 struct TTies {
@@ -53,7 +55,7 @@ struct TTies {
 // The tied samples of a frame within 2^-16 of a quarter turn, or inactive ties
 // where the frame is not one (the exact counting then decides what fixed
 // point leaves open).
-TTies FindTies(const TRenderJob& J);
+TTies FindTies(const TRenderJob& J, const TPlan& Plan);
 
 // Where the sample at offset O of a pixel whose base position is
 // Dbl(Extended(X) + Y) lies beyond the integer boundary B (its extended sum
@@ -66,6 +68,10 @@ struct TTieLimit {
   bool Open = false;
 };
 TTieLimit TieLimit(double B, double O);
+// The same for the boundary 0 of a between axis, where X is +-0 (d or t is
+// 0): the sample's extended sum is Y + O, beyond where it is positive, or 0
+// with the sample on the + side.
+inline TTieLimit ZeroTieLimit(double O, bool Plus) { return {-O, !Plus}; }
 inline std::uint64_t TieClass(double B) {
   const auto bits = std::bit_cast<std::uint64_t>(B);
   return (bits >> 52) << 1 | (bits << 12 == 0 ? 1 : 0);
@@ -90,7 +96,7 @@ inline double LeastTinyTerm(const TTieLimit& Limit, double F) {
 // The boundary of a base position whose term X lies within 1/8 of an
 // integer: that integer (the fixed-point counting finds the same, its middle
 // of the samples' span a third of a pixel from X).
-inline double BoundaryOf(double X) { return static_cast<double>(static_cast<std::int64_t>(X + (X < 0 ? -0.5 : 0.5))); }
+inline double BoundaryOf(double X) { return NearestOf(X); }
 
 // Where Factor x n rounded as the plain renderer rounds it (ExtendedProduct)
 // is at least Least, for n = 0 to H: exactly where Sign x n >= At, Sign +1
@@ -154,14 +160,15 @@ public:
   int Sign() const { return std::signbit(FFactor) ? -1 : 1; } // as ThresholdOn has it
   void At(double X, int (&At)[3]) {
     const double b = BoundaryOf(X);
-    if (b == 0) { // every sample lies beyond 0: every n
+    if (b == 0 && !FAxis.Rule.Between) { // every sample lies beyond 0 of a pixel axis: every n
       for (int& a : At) a = -FH - 1;
       return;
     }
     const bool known = TieClass(b) == FClass && X - b == FF; // at a quarter turn X - B is 0 all through
     if (TieClass(b) != FClass) {
       FClass = TieClass(b);
-      for (int k = 0; k < 3; ++k) FLimit[k] = TieLimit(b, FAxis.Offset[k]);
+      for (int k = 0; k < 3; ++k)
+        FLimit[k] = b == 0 ? ZeroTieLimit(FAxis.Offset[k], FAxis.Rule.Plus) : TieLimit(b, FAxis.Offset[k]);
     }
     FF = X - b;
     for (int k = 0; k < 3; ++k) {

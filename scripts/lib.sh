@@ -56,27 +56,29 @@ need_i386_architecture() {
 # The build dependencies that debian/control names (Build-Depends), one
 # package a line: "debian_build_depends program" those of the program,
 # "debian_build_depends tests" those that the tests need beyond them (the
-# ones of the build profile nocheck). debhelper-compat is left out: it
-# stands for debhelper, which only the Debian package's build needs.
+# ones of the build profile nocheck), each by its name (python3:any is
+# python3). debhelper-compat is left out: it stands for debhelper, which
+# only the Debian package's build needs.
 debian_build_depends() {
   local control
   control=$(dirname "${BASH_SOURCE[0]}")/../debian/control
   [ -f "$control" ] || fail "no $control"
   awk '/^[^ \t#]/ { on = /^Build-Depends:/; sub(/^Build-Depends:/, "") } on && !/^#/ { print }' "$control" |
     tr ',' '\n' | sed -E 's/^[[:space:]]+//; s/[[:space:]]+$//' | grep -v -e '^$' -e '^debhelper-compat' |
-    if [ "$1" = tests ]; then grep '<!nocheck>'; else grep -v '<!nocheck>'; fi | sed 's/[ (<\[].*//'
+    if [ "$1" = tests ]; then grep '<!nocheck>'; else grep -v '<!nocheck>'; fi | sed 's/[ (<:[].*//'
 }
 
-# What building the program needs: the compiler and Ninja (the presets'
-# build tool) beside the build dependencies of debian/control (CMake, SDL2,
-# Xlib, which the Linux program uses beneath SDL2).
+# What building the program, the library and knobstrip needs: the compiler
+# and Ninja (the presets' build tool) beside the build dependencies of
+# debian/control (CMake, SDL2, Xlib, which the Linux program uses beneath
+# SDL2, and knobstrip's stb_image and zlib).
 mapfile -t BUILD_PACKAGES < <(debian_build_depends program)
 BUILD_PACKAGES=(ninja-build g++ libc6-dev "${BUILD_PACKAGES[@]}")
 # What showing it on a virtual display needs.
 XVFB_PACKAGES=(xvfb xauth libx11-dev libxtst-dev zlib1g-dev)
 # What the tests need beyond building: the build dependencies of
 # debian/control's tests (Google Test, the high-precision reference MPFR for
-# the sine and cosine, XTest, zlib); the benchmarks that are built with them,
+# the sine and cosine, XTest, Python); the benchmarks that are built with them,
 # the sanitizer build, giflib for the animation of a drag (dragshot), and the
 # window manager that the end-to-end tests close the program through.
 mapfile -t TEST_PACKAGES < <(debian_build_depends tests)
@@ -89,11 +91,13 @@ TEST_PACKAGES+=(libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-de
 # draws where it has no window surface (on Wayland through EGL, on a 30-bit
 # X screen and when SDL_FRAMEBUFFER_ACCELERATION asks for it through GLX).
 DISPLAY_TEST_PACKAGES=(sway grim libwayland-dev pkg-config libgl1-mesa-dri libglx-mesa0 libegl-mesa0)
-# What the fuzz targets need: Clang and its libFuzzer runtime.
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# What the fuzz targets need: Clang and its libFuzzer runtime, and stb_image
+# for knobstrip's PNG reader.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev libstb-dev)
 # What the Windows build needs: the MinGW-w64 cross compiler and resource
-# compiler; and its runs under Wine: Wine, and a reader of PE files.
-WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+# compiler, and for knobstrip.exe zlib built for Windows and stb_image; and
+# its runs under Wine: Wine, and a reader of PE files.
+WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev libstb-dev)
 WINDOWS_PACKAGES=("${WINDOWS_BUILD_PACKAGES[@]}" wine64 wine python3-pefile)
 # What the Linux builds for other processors (aarch64, s390x, armhf, i686)
 # and their runs under an emulator need: the cross compilers (each with the
@@ -110,10 +114,14 @@ WINDOWS_I686_PACKAGES=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine32:i
 # the Debian source package's build, makensis for the installer, unzip to
 # check the zip.
 PACKAGE_PACKAGES=(dpkg-dev file rpm debhelper build-essential nsis unzip)
-# What checking the packages needs (tests/package): their linters.
-PACKAGE_TEST_PACKAGES=(lintian rpmlint desktop-file-utils appstream)
-# The libraries the renderer is compared with in scripts/bench.
-BENCH_PACKAGES=(qtbase5-dev libpixman-1-dev libcairo2-dev libopencv-dev python3)
+# What checking the packages needs (tests/package): their linters, and
+# pkg-config for the programs built against the installed library and cpio
+# to unpack the RPMs.
+PACKAGE_TEST_PACKAGES=(lintian rpmlint desktop-file-utils appstream pkg-config cpio)
+# The libraries the renderer is compared with in scripts/bench, and what
+# the strip's benchmark needs beside them (ImageMagick's Magick++, and
+# knobstrip's stb_image).
+BENCH_PACKAGES=(qtbase5-dev libpixman-1-dev libcairo2-dev libopencv-dev python3 libmagick++-dev libstb-dev)
 # What scripts/bench-x11 needs beyond the tests: Qt 5 Widgets for its peer
 # program and the X DAMAGE extension's library to watch the frames.
 X11_BENCH_PACKAGES=(qtbase5-dev libxdamage-dev)

@@ -50,18 +50,10 @@ void Peer_cairo_Good(benchmark::State& State) {
     cairo_surface_flush(frame.get());
   };
 
-  render(bench::Angle(knob.CheckIndex));
   const bench::FrameView view = {cairo_image_surface_get_data(frame.get()), cairo_image_surface_get_stride(frame.get()),
                                  cairo_image_surface_get_width(frame.get()),
                                  cairo_image_surface_get_height(frame.get())};
-  if (!bench::FrameIsRight(State, view)) return;
-  int i = 0;
-  for (auto _ : State) {
-    render(bench::Angle(i++));
-    benchmark::DoNotOptimize(view.Row0);
-    benchmark::ClobberMemory();
-  }
-  State.SetItemsProcessed(State.iterations());
+  bench::TimeFrames(State, view, render);
 }
 BENCHMARK(Peer_cairo_Good)->Unit(benchmark::kMicrosecond);
 

@@ -68,17 +68,16 @@ KnobPicture TakePicture() {
   KnobPicture knob;
   knob.Width = SourceImage->Width();
   knob.Height = SourceImage->Height();
-  const render::TRenderJob& job = Renderer.Job;
-  knob.Pixels = TopDown(job.SourceRow0, job.SourceStride, knob.Width, knob.Height);
+  knob.Pixels = TopDown(SourceRow0, SourceStride, knob.Width, knob.Height);
   // FormColorRGB is 0x00BBGGRR.
   knob.Fill = (FormColorRGB & 0xFFu) << 16 | (FormColorRGB & 0xFF00u) | (FormColorRGB >> 16 & 0xFFu);
-  knob.CentreX = job.HalfSourceW;
-  knob.CentreY = job.HalfSourceH;
+  knob.CentreX = HalfSourceW;
+  knob.CentreY = HalfSourceH;
   knob.TargetSide = TargetImage->Width();
-  knob.TargetCentre = job.HalfTarget;
+  knob.TargetCentre = HalfTarget;
   knob.CheckIndex = 123; // about 0.78 radians, well clear of the quarter turns
   Form1->DoIt(Angle(knob.CheckIndex));
-  knob.Frame = TopDown(job.TargetRow0, job.TargetStride, knob.TargetSide, knob.TargetSide);
+  knob.Frame = TopDown(TargetRow0, TargetStride, knob.TargetSide, knob.TargetSide);
 
   tk::Application->Shutdown();
   tk::platform::Install(nullptr);

@@ -35,16 +35,7 @@ void Peer_OpenCV_warpAffine_Linear(benchmark::State& State) {
     cv::warpAffine(picture, frame, turn, frame.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, fill);
   };
 
-  render(bench::Angle(knob.CheckIndex));
-  if (!bench::FrameIsRight(State, {frame.data, static_cast<std::ptrdiff_t>(frame.step), frame.cols, frame.rows}))
-    return;
-  int i = 0;
-  for (auto _ : State) {
-    render(bench::Angle(i++));
-    benchmark::DoNotOptimize(frame.data);
-    benchmark::ClobberMemory();
-  }
-  State.SetItemsProcessed(State.iterations());
+  bench::TimeFrames(State, {frame.data, static_cast<std::ptrdiff_t>(frame.step), frame.cols, frame.rows}, render);
 }
 BENCHMARK(Peer_OpenCV_warpAffine_Linear)->Unit(benchmark::kMicrosecond);
 

@@ -51,17 +51,9 @@ void Peer_pixman_Bilinear(benchmark::State& State) {
                              knob.TargetSide);
   };
 
-  render(bench::Angle(knob.CheckIndex));
   const bench::FrameView view = {pixman_image_get_data(frame.get()), pixman_image_get_stride(frame.get()),
                                  pixman_image_get_width(frame.get()), pixman_image_get_height(frame.get())};
-  if (!bench::FrameIsRight(State, view)) return;
-  int i = 0;
-  for (auto _ : State) {
-    render(bench::Angle(i++));
-    benchmark::DoNotOptimize(view.Row0);
-    benchmark::ClobberMemory();
-  }
-  State.SetItemsProcessed(State.iterations());
+  bench::TimeFrames(State, view, render);
 }
 BENCHMARK(Peer_pixman_Bilinear)->Unit(benchmark::kMicrosecond);
 

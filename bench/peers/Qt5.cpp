@@ -66,15 +66,8 @@ TQtFrame KnobFrame(QImage::Format Format, bool Smooth) {
 }
 
 void Frames(benchmark::State& State, TQtFrame& Qt, bool Check) {
-  Qt.Render(bench::Angle(bench::Knob().CheckIndex));
-  if (Check && !bench::FrameIsRight(State, Qt.View())) return;
-  int i = 0;
-  for (auto _ : State) {
-    Qt.Render(bench::Angle(i++));
-    benchmark::DoNotOptimize(Qt.View().Row0);
-    benchmark::ClobberMemory();
-  }
-  State.SetItemsProcessed(State.iterations());
+  bench::TimeFrames(
+      State, Qt.View(), [&](double Angle) { Qt.Render(Angle); }, Check);
 }
 
 void Peer_Qt5_QPainter_Smooth(benchmark::State& State) {

@@ -2,13 +2,16 @@
 // Turning the knob by dragging, through the program's real event path on the
 // headless platform: presses, moves and releases as injected mouse input.
 #include "app/Unit1.h"
+#include "knob.h"
 #include "tests/support/Bursts.h"
 #include "tests/support/HeadlessKnob.h"
 #include "tests/support/Images.h"
+#include "tests/support/RandomUser.h"
 #include "toolkit/SysUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -330,3 +333,48 @@ INSTANTIATE_TEST_SUITE_P(Bursts, DragBurst, ::testing::ValuesIn(knobtest::BurstC
                          [](const auto& Info) { return Info.param.Name; });
 
 } // namespace
+
+// The library's drag object against the program's handlers, on the same
+// 200,000 random events (the soak test's user): presses and moves at the
+// centre, outside the circle and far beyond it, second presses during a
+// drag, releases with no drag and lost captures (which reach the handlers as
+// a release). After every event both hold the same angles, bit for bit.
+TEST(Drag, TheLibrarysDragObjectGivesTheHandlersAngles) {
+  HeadlessProgram program;
+  program.Step([] {
+    knob_drag* drag = nullptr;
+    ASSERT_EQ(knob_drag_create(Radius, KnobAngle, &drag), KNOB_OK);
+    knobtest::RandomUser user(20261222);
+    const auto bits = [](double X) { return std::bit_cast<std::uint64_t>(X); };
+    int presses = 0, frames = 0;
+    for (int i = 0; i < 200'000; ++i) {
+      const TPoint p = user.Position();
+      const int x = p.X - knobtest::PaintBoxLeft, y = p.Y - knobtest::PaintBoxTop;
+      const int what = user.Below(100);
+      try { // Rechnen raises at the centre; the dispatch would hand that on, the drag goes on
+        if (what < 70) {
+          double angle = 0;
+          const bool turned = knob_drag_move(drag, x, y, &angle) == 1;
+          const double before = KnobAngle;
+          Form1->PaintBox1MouseMove(Form1->PaintBox1, {}, x, y);
+          frames += turned;
+          ASSERT_TRUE(!turned || bits(angle) == bits(KnobAngle)) << "event " << i;
+          ASSERT_TRUE(turned || bits(before) == bits(KnobAngle)) << "event " << i;
+        } else if (what < 85) {
+          presses += knob_drag_press(drag, x, y);
+          Form1->PaintBox1MouseDown(Form1->PaintBox1, user.Button(), {}, x, y);
+        } else { // a release of any button, or the capture taken away
+          knob_drag_release(drag);
+          Form1->PaintBox1MouseUp(Form1->PaintBox1, user.Button(), {}, x, y);
+        }
+      } catch (const EMathError&) {
+      }
+      ASSERT_EQ(bits(knob_drag_angle(drag)), bits(KnobAngle)) << "event " << i;
+      ASSERT_EQ(knob_drag_active(drag) == 1, Dragging) << "event " << i;
+    }
+    knob_drag_destroy(drag);
+    EXPECT_GT(presses, 1000);
+    EXPECT_GT(frames, 1000);
+  });
+  EXPECT_EQ(program.Run(), 0);
+}

@@ -10,10 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace knobtest {
-
-#include <vector>
 
 // Every engine of this build, and those that are not the plain renderer.
 inline std::vector<render::TEngine> AllEngines() {

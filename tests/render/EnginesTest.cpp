@@ -20,6 +20,7 @@
 // again, and slower still under an emulator), take a small sample of the
 // same angles instead.
 #include "render/Engines.h"
+#include "render/Frame.h"
 #include "render/Job.h"
 #include "tests/render/Engines.h"
 #include "tests/support/Images.h"
@@ -135,21 +136,24 @@ public:
         FTarget(static_cast<std::size_t>(std::abs(FTargetPitch)) * static_cast<std::size_t>(FSide), 0xA5A5A5A5u) {
     for (int y = 0; y < FHeight; ++y)
       for (int x = 0; x < FWidth; ++x) SourceRow(y)[x] = Picture.At(x, y);
-    FJob.SourceRow0 = SourceRow(0);
-    FJob.SourceStride = std::ptrdiff_t{FSourcePitch} * 4;
-    FJob.HalfSourceW = (FWidth - 1) / 2;
-    FJob.HalfSourceH = (FHeight - 1) / 2;
     FJob.TargetRow0 = TargetRow(0);
     FJob.TargetStride = std::ptrdiff_t{FTargetPitch} * 4;
-    FJob.HalfTarget = FSide / 2;
-    FJob.FillRed = RedOf(Fill);
-    FJob.FillGreen = GreenOf(Fill);
-    FJob.FillBlue = BlueOf(Fill);
+    FJob.FrameX = {FSide / 2, FSide / 2, FSide / 2, FSide / 2};
+    FJob.FrameY = FJob.FrameX;
+    FFill = PixelFromColor(Fill);
     Prepare();
   }
 
   // Prepares the picture as it stands now, as the set-up does.
-  void Prepare() { render::PreparePicture(FPicture, FJob); }
+  void Prepare() {
+    render::TSource source;
+    source.Row0 = SourceRow(0);
+    source.Stride = -std::ptrdiff_t{FSourcePitch} * 4;
+    source.Width = FWidth;
+    source.Height = FHeight;
+    source.Fill = FFill;
+    render::PreparePicture(FPicture, source);
+  }
 
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
@@ -169,7 +173,7 @@ public:
   // own plain renderer.
   void RenderOracle(double Rad) {
     render::SetAngle(FJob, Rad);
-    knobtest::RenderOracle(FJob);
+    knobtest::RenderOracle(FJob, FPicture);
   }
   // The frame, top bytes included.
   Image Frame() {
@@ -185,6 +189,7 @@ private:
   }
 
   int FWidth, FHeight, FSide, FSourcePitch, FTargetPitch;
+  std::uint32_t FFill = 0;
   std::vector<std::uint32_t> FSource, FTarget;
   render::TRenderJob FJob;
   render::TPicture FPicture;
@@ -333,6 +338,93 @@ TEST_P(ExactnessOf, FramesLeaveThePreparedPictureAsItWas) {
   EXPECT_EQ(after.Width, before.Width);
   EXPECT_EQ(after.Centre, before.Centre);
   EXPECT_EQ(after.Fill, before.Fill);
+}
+
+// --- the library's frames: every centre, frame and alpha form --------------
+
+// A picture of W x H random pixels, prepared as the library prepares one:
+// four bytes a pixel in memory, the fourth alpha (or padding), rows top-down
+// Pitch pixels apart (negative: bottom-up). Premultiplied pictures have no
+// colour above its alpha; the others random bytes throughout.
+struct TLibraryPicture {
+  TLibraryPicture(int W, int H, bool TrueCentre, render::TAlpha Alpha, std::uint64_t Seed) {
+    std::mt19937_64 random(Seed);
+    Pixels.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 4);
+    for (std::size_t i = 0; i < Pixels.size(); i += 4) {
+      const auto a = static_cast<std::uint8_t>(random() % 4 == 0 ? 255 : random());
+      for (std::size_t k = 0; k < 3; ++k) {
+        const auto c = static_cast<std::uint8_t>(random());
+        Pixels[i + k] = Alpha == render::TAlpha::Premultiplied ? static_cast<std::uint8_t>(c * a / 255) : c;
+      }
+      Pixels[i + 3] = a;
+    }
+    const std::uint8_t mask[4] = {0, 0, 0, 0xFF}, fill[4] = {0x12, 0x34, 0x56, 0x78};
+    render::TSource source;
+    source.Row0 = Pixels.data();
+    source.Stride = std::ptrdiff_t{W} * 4;
+    source.Width = W;
+    source.Height = H;
+    source.TrueCentre = TrueCentre;
+    source.Alpha = Alpha;
+    std::memcpy(&source.AlphaMask, mask, 4);
+    std::memcpy(&source.Fill, fill, 4);
+    render::PreparePicture(Picture, source);
+  }
+  std::vector<std::uint8_t> Pixels;
+  render::TPicture Picture;
+};
+
+// Renders Frame of P at Rad with Engine into a buffer scribbled over first,
+// Pitch pixels a row (negative: bottom-up), and returns the frame's pixels
+// top-down; a pixel left unwritten shows as the scribble.
+std::vector<std::uint32_t> LibraryFrame(const render::TPicture& P, const render::TFrame& Frame, double Rad,
+                                        render::TRenderer Engine, int Pitch, std::uint32_t Scribble) {
+  const std::size_t rows = static_cast<std::size_t>(Frame.Height), pitch = static_cast<std::size_t>(std::abs(Pitch));
+  std::vector<std::uint32_t> buffer(rows * pitch);
+  for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<std::uint32_t>(i * 2654435761u) ^ Scribble;
+  std::uint32_t* top = Pitch > 0 ? buffer.data() : buffer.data() + (rows - 1) * pitch;
+  render::RenderFrame(P, Frame, Rad, top, std::ptrdiff_t{Pitch} * 4, Engine);
+  std::vector<std::uint32_t> frame;
+  for (std::size_t y = 0; y < rows; ++y) {
+    const std::uint32_t* row = Pitch > 0 ? top + y * pitch : top - y * pitch;
+    frame.insert(frame.end(), row, row + Frame.Width);
+  }
+  return frame;
+}
+
+TEST_P(ExactnessOf, EveryCentreFrameAndAlphaForm) {
+  struct Size {
+    int W, H;
+  } sizes[] = {{64, 64}, {63, 64}, {64, 63}, {31, 31}, {10, 4}, {2, 2}, {1, 1}, {1, 2}, {120, 50}};
+  const std::vector<double> angles =
+      Sample ? std::vector<double>{0.0, 0.3, Dbl(Pi / 2), -2.0, Dbl(Pi), 1e-300, 7.7} : SpecialAngles(1);
+  const render::TRenderer engine = render::RendererOf(GetParam());
+  std::uint32_t scribble = 0;
+  for (const Size& size : sizes)
+    for (bool trueCentre : {true, false})
+      for (render::TAlpha alpha : {render::TAlpha::None, render::TAlpha::Straight, render::TAlpha::Premultiplied}) {
+        const TLibraryPicture picture(size.W, size.H, trueCentre, alpha,
+                                      static_cast<std::uint64_t>(size.W * 100 + size.H));
+        for (render::TFrameKind kind : {render::TFrameKind::Whole, render::TFrameKind::Box}) {
+          const render::TFrame frame = render::FrameOf(picture.Picture, kind);
+          const std::string name = std::to_string(size.W) + "x" + std::to_string(size.H) +
+                                   (trueCentre ? " true centre" : " centre pixel") + " alpha form " +
+                                   std::to_string(static_cast<int>(alpha)) +
+                                   (kind == render::TFrameKind::Box ? " box" : " whole frame");
+          for (double rad : angles) {
+            const auto reference = LibraryFrame(picture.Picture, frame, rad, knobtest::RenderOracle, frame.Width, 1);
+            const int pitch = (++scribble % 2 != 0 ? -1 : 1) * (frame.Width + 3);
+            const auto fast = LibraryFrame(picture.Picture, frame, rad, engine, pitch, scribble);
+            if (fast == reference) continue;
+            std::size_t i = 0;
+            while (fast[i] == reference[i]) ++i;
+            FAIL() << render::EngineName(GetParam()) << " differs from the plain renderer in the " << name
+                   << " at angle " << AngleText(rad) << ", first at pixel ("
+                   << i % static_cast<std::size_t>(frame.Width) << ", " << i / static_cast<std::size_t>(frame.Width)
+                   << "): " << std::hex << fast[i] << " instead of " << reference[i];
+          }
+        }
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, ExactnessOf, ::testing::ValuesIn(knobtest::FastEngines()), knobtest::EngineTestName);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <numbers>
+#include <utility>
 
 using namespace tk;
 using knobtest::Image;

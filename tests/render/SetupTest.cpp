@@ -34,19 +34,18 @@ TEST_F(Preparation, SizesOffsetsAndStridesForKnownPictures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
     Prepare(Plain(c.W, c.H), clBlack);
-    const render::TRenderJob& job = Renderer.Job;
     EXPECT_EQ(TargetImage->Width(), c.T);
     EXPECT_EQ(TargetImage->Height(), c.T);
-    EXPECT_EQ(job.HalfTarget, c.Half);
-    EXPECT_EQ(job.HalfSourceW, c.HalfW);
-    EXPECT_EQ(job.HalfSourceH, c.HalfH);
+    EXPECT_EQ(HalfTarget, c.Half);
+    EXPECT_EQ(HalfSourceW, c.HalfW);
+    EXPECT_EQ(HalfSourceH, c.HalfH);
     EXPECT_EQ(DrawOffset, c.Offset);
-    EXPECT_EQ(job.SourceStride, c.SourceStride);
-    EXPECT_EQ(job.TargetStride, c.TargetStride);
+    EXPECT_EQ(SourceStride, c.SourceStride);
+    EXPECT_EQ(TargetStride, c.TargetStride);
     EXPECT_EQ(SourceImage->PixelFormat(), pf32bit);
     EXPECT_EQ(TargetImage->PixelFormat(), pf32bit);
-    EXPECT_EQ(job.SourceRow0, SourceImage->ScanLine(0));
-    EXPECT_EQ(job.TargetRow0, TargetImage->ScanLine(0));
+    EXPECT_EQ(SourceRow0, SourceImage->ScanLine(0));
+    EXPECT_EQ(TargetRow0, TargetImage->ScanLine(0));
   }
 }
 
@@ -57,24 +56,22 @@ TEST_F(Preparation, InvariantsForManySizes) {
     for (int h = 2; h <= 33; ++h) {
       SCOPED_TRACE(testing::Message() << w << " x " << h);
       Prepare(Plain(w, h), clBlack);
-      const render::TRenderJob& job = Renderer.Job;
       const int t = TargetImage->Width();
       ASSERT_EQ(t % 2, 1);
-      ASSERT_EQ(t, 2 * job.HalfTarget + 1);
+      ASSERT_EQ(t, 2 * HalfTarget + 1);
       ASSERT_GE(t, std::max(w, h) + 2);
       ASSERT_EQ(DrawOffset, (TPoint{(t - w + 1) / 2, (t - h + 1) / 2}));
-      ASSERT_EQ(job.HalfTarget - DrawOffset.X, job.HalfSourceW);
-      ASSERT_EQ(job.HalfTarget - DrawOffset.Y, job.HalfSourceH);
-      ASSERT_GT(job.HalfTarget * job.HalfTarget, job.HalfSourceW * job.HalfSourceW + job.HalfSourceH * job.HalfSourceH);
+      ASSERT_EQ(HalfTarget - DrawOffset.X, HalfSourceW);
+      ASSERT_EQ(HalfTarget - DrawOffset.Y, HalfSourceH);
+      ASSERT_GT(HalfTarget * HalfTarget, HalfSourceW * HalfSourceW + HalfSourceH * HalfSourceH);
     }
 }
 
 TEST_F(Preparation, FillBytesAreTakenLowestByteFirst) {
   Prepare(Plain(4, 4), 0xFF8000u);
-  const render::TRenderJob& job = Renderer.Job;
-  EXPECT_EQ(job.FillRed, 0);
-  EXPECT_EQ(job.FillGreen, 128);
-  EXPECT_EQ(job.FillBlue, 255);
+  EXPECT_EQ(FillRed, 0);
+  EXPECT_EQ(FillGreen, 128);
+  EXPECT_EQ(FillBlue, 255);
 }
 
 // At start-up the picture is its own source: only the storage changes.
@@ -84,12 +81,11 @@ TEST_F(Preparation, OwnPictureKeepsEveryPixelAndRepeatsReuseTheStorage) {
     picture.Pixels[static_cast<std::size_t>(i)] = (static_cast<std::uint32_t>(i) * 2654435761u) & 0xFFFFFFu;
   Prepare(picture, clBlack);
   EXPECT_TRUE(knobtest::SameImage(picture, knobtest::Copy(*SourceImage), "source"));
-  const render::TRenderJob& job = Renderer.Job;
-  const std::uint32_t* const source = job.SourceRow0;
-  std::uint32_t* const target = job.TargetRow0;
+  const std::uint32_t* const source = SourceRow0;
+  std::uint32_t* const target = TargetRow0;
   Form.Rotate(SourceImage, 1.0, clBlack);
-  EXPECT_EQ(job.SourceRow0, source);
-  EXPECT_EQ(job.TargetRow0, target);
+  EXPECT_EQ(SourceRow0, source);
+  EXPECT_EQ(TargetRow0, target);
   EXPECT_EQ(DrawOffset, (TPoint{24, 24}));
   EXPECT_TRUE(knobtest::SameImage(picture, knobtest::Copy(*SourceImage), "source after a second turn"));
 }
@@ -103,11 +99,11 @@ TEST_F(Preparation, ASecondSetUpPreparesThePictureAfresh) {
   picture.At(19, 14) = 0xFFEEDDu; // the centre pixel
   Prepare(picture, 0x00C0B0A0u, 0.4);
   const render::TPicture& p = Renderer.Picture;
-  EXPECT_EQ(p.HalfW, 19);
-  EXPECT_EQ(p.HalfH, 14);
+  EXPECT_EQ(p.X.Max, 19);
+  EXPECT_EQ(p.Y.Max, 14);
   EXPECT_EQ(p.Width, 2 * 19 + 5);
   EXPECT_EQ(p.Fill, 0xA0B0C0u);
-  EXPECT_EQ(p.Reach.size(), static_cast<std::size_t>(Renderer.Job.HalfTarget) + 1);
+  EXPECT_GE(p.Reach.size(), static_cast<std::size_t>(HalfTarget) + 1);
   EXPECT_EQ(static_cast<std::uint32_t>(*p.At(p.Centre)), 0xFFEEDDu);
   const Image fast = Frame();
   render::SelectEngine(render::TEngine::Reference);

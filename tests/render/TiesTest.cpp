@@ -28,9 +28,10 @@ namespace {
 // Whether the sample at offset O of a pixel whose base position is
 // Dbl(Extended(X) + Y) lies beyond the boundary B: its extended sum at least
 // B for B > 0, above B for B < 0, any sum for B = 0.
-bool Beyond(double X, double Y, double O, double B) {
+bool Beyond(double X, double Y, double O, double B, TAxisRule Rule = {}) {
   const double b = Dbl(Extended(X) + Y);
   const Extended sum = Extended(b) + O;
+  if (B == 0 && Rule.Between) return sum > 0 || (sum == 0 && Rule.Plus); // the centre line counts to the pixel's side
   return B > 0 ? sum >= B : B < 0 ? sum > B : true;
 }
 
@@ -107,54 +108,61 @@ std::vector<double> QuarterTurnAngles() {
 
 // For every pair (d, t) of frames of half-sides H, every tied sample: the
 // thresholds, row by row and lane by lane in the order the engines make
-// them, against the sample's own decision. Frames of up to 159 pixels in
-// full; larger ones at the pairs where the decisions turn, at both ends and
-// at random pairs.
+// them, against the sample's own decision, on pixel axes and on between axes
+// (whose boundary 0 counts to each quadrant's side). Frames of up to 159
+// pixels in full; larger ones at the pairs where the decisions turn, at both
+// ends and at random pairs.
 TEST(Ties, TheThresholdsDecideEveryPairOfTheFrame) {
   std::mt19937_64 random(7);
   int frames = 0;
-  for (int H : {1, 3, 20, 79, 401, 2047}) {
-    for (double rad : QuarterTurnAngles()) {
-      TRenderJob job;
-      job.HalfTarget = H;
-      SetAngle(job, rad);
-      const TTies ties = FindTies(job);
-      ASSERT_TRUE(ties.Active) << "at angle " << rad;
-      ++frames;
-      for (int q = 0; q < 2; ++q)
-        for (int axis = 0; axis < 2; ++axis) {
-          const TTiedAxis& a = ties.Axes[q][axis];
-          // The term near an integer follows the coordinate c (d or t), the
-          // tiny one the other, n.
-          const double near = a.RowBoundary ? a.RowFactor : a.LaneFactor;
-          const double tiny = a.RowBoundary ? a.LaneFactor : a.RowFactor;
-          TTieThresholds thresholds(a, H);
-          for (int c = 0; c <= H; ++c) {
-            const double X = ExtendedProduct(c, near), B = BoundaryOf(X);
-            int at[3];
-            thresholds.At(X, at);
-            for (int k = 0; k < 3; ++k) {
-              std::vector<int> ns;
-              if (H <= 79) {
-                for (int n = 0; n <= H; ++n) ns.push_back(n);
-              } else {
-                const int turn = thresholds.Sign() * at[k];
-                for (int n :
-                     {0, H, turn - 1, turn, turn + 1, static_cast<int>(random() % static_cast<std::uint64_t>(H + 1))})
-                  if (n >= 0 && n <= H) ns.push_back(n);
-              }
-              for (int n : ns) {
-                const bool beyond = Beyond(X, ExtendedProduct(n, tiny), a.Offset[k], B);
-                ASSERT_EQ(thresholds.Sign() * n >= at[k], beyond)
-                    << "at angle " << std::hexfloat << rad << std::defaultfloat << ", half-side " << H << ", diagonal "
-                    << q << ", axis " << axis << ", tied sample " << a.Sample[k] << ", "
-                    << (a.RowBoundary ? "d " : "t ") << c << ", " << (a.RowBoundary ? "t " : "d ") << n;
+  for (bool between : {false, true})
+    for (int H : {1, 3, 20, 79, 401, 2047}) {
+      if (between && H > 79) continue; // the boundary 0 is the same in every frame
+      for (double rad : QuarterTurnAngles()) {
+        TRenderJob job;
+        job.FrameX = {H, H, H, H};
+        job.FrameY = job.FrameX;
+        SetAngle(job, rad);
+        TPicture picture;
+        picture.X.Between = picture.Y.Between = between;
+        const TTies ties = FindTies(job, PreparePlan(job, picture));
+        ASSERT_TRUE(ties.Active) << "at angle " << rad;
+        ++frames;
+        for (int q = 0; q < 2; ++q)
+          for (int axis = 0; axis < 2; ++axis) {
+            const TTiedAxis& a = ties.Axes[q][axis];
+            // The term near an integer follows the coordinate c (d or t), the
+            // tiny one the other, n.
+            const double near = a.RowBoundary ? a.RowFactor : a.LaneFactor;
+            const double tiny = a.RowBoundary ? a.LaneFactor : a.RowFactor;
+            TTieThresholds thresholds(a, H);
+            for (int c = 0; c <= H; ++c) {
+              const double X = ExtendedProduct(c, near), B = BoundaryOf(X);
+              int at[3];
+              thresholds.At(X, at);
+              for (int k = 0; k < 3; ++k) {
+                std::vector<int> ns;
+                if (H <= 79) {
+                  for (int n = 0; n <= H; ++n) ns.push_back(n);
+                } else {
+                  const int turn = thresholds.Sign() * at[k];
+                  for (int n :
+                       {0, H, turn - 1, turn, turn + 1, static_cast<int>(random() % static_cast<std::uint64_t>(H + 1))})
+                    if (n >= 0 && n <= H) ns.push_back(n);
+                }
+                for (int n : ns) {
+                  const bool beyond = Beyond(X, ExtendedProduct(n, tiny), a.Offset[k], B, a.Rule);
+                  ASSERT_EQ(thresholds.Sign() * n >= at[k], beyond)
+                      << "at angle " << std::hexfloat << rad << std::defaultfloat << ", half-side " << H
+                      << (between ? ", between axes" : ", pixel axes") << ", diagonal " << q << ", axis " << axis
+                      << ", tied sample " << a.Sample[k] << ", " << (a.RowBoundary ? "d " : "t ") << c << ", "
+                      << (a.RowBoundary ? "t " : "d ") << n;
+                }
               }
             }
           }
-        }
+      }
     }
-  }
   EXPECT_GT(frames, 500);
 }
 
@@ -162,9 +170,10 @@ TEST(Ties, TheThresholdsDecideEveryPairOfTheFrame) {
 TEST(Ties, OnlyAtAndNearQuarterTurns) {
   for (double rad : {0.0001, 0.5, 1.57, 1.5709, 3.1, -2.0}) {
     TRenderJob job;
-    job.HalfTarget = 79;
+    job.FrameX = {79, 79, 79, 79};
+    job.FrameY = job.FrameX;
     SetAngle(job, rad);
-    EXPECT_FALSE(FindTies(job).Active) << rad;
+    EXPECT_FALSE(FindTies(job, PreparePlan(job, TPicture{})).Active) << rad;
   }
 }
 

@@ -43,11 +43,11 @@ void RendererTest::Prepare(const Image& Picture, tk::TColor Fill, double Rad) {
   Form.Rotate(SourceImage, Rad, Fill);
 }
 
-void RenderOracle(const render::TRenderJob& Job) {
+void RenderOracle(const render::TRenderJob& Job, const render::TPicture& Picture) {
 #ifdef KNOB_X87
-  render::RenderReferenceWith<X87>(Job);
+  render::RenderReferenceWith<X87>(Job, Picture);
 #else
-  render::RenderReference(Job, render::TPicture{});
+  render::RenderReference(Job, Picture);
 #endif
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/Unit1.h"
 #include "render/Job.h"
+#include "render/Picture.h"
 #include "tests/support/Images.h"
 #include "toolkit/platform/headless/HeadlessPlatform.h"
 
@@ -32,7 +33,7 @@ protected:
 // Renders a job of the engines' own, whose angle is set, the plain way: the
 // engines' oracle. On x86-64 the plain renderer's loop in the processor's own
 // 80-bit format (tests/support/X87.h), elsewhere the program's plain renderer.
-void RenderOracle(const render::TRenderJob& Job);
+void RenderOracle(const render::TRenderJob& Job, const render::TPicture& Picture);
 
 // A black 111 x 111 picture with one white pixel U columns right of and V
 // rows below the centre pixel (55, 55).

@@ -48,6 +48,8 @@ struct X87 {
   friend X87 operator-(X87 a, X87 b) { return X87(a.V - b.V, 0); }
   friend X87 operator*(X87 a, X87 b) { return X87(a.V * b.V, 0); }
   friend X87 operator-(X87 a) { return X87(-a.V, 0); }
+  friend bool operator<(X87 a, X87 b) { return a.V < b.V; }
+  friend bool operator>(X87 a, X87 b) { return a.V > b.V; }
   friend double Dbl(X87 x) { return static_cast<double>(x.V); }
   friend std::int64_t Trunc(X87 x) { return static_cast<std::int64_t>(x.V); }
 

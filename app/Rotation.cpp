@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The renderer's state, prepared once by Rotate: both images at 32 bits a
-// pixel, the offset at which a frame is drawn, and the job and prepared
-// picture of every frame (their sizes, centre pixels, row addresses and
-// strides, the fill colour in bytes, the picture stacked in its border and
-// the reach of each row); every frame and every repaint reuses it.
+// pixel, the offset at which a frame is drawn, their sizes, centre pixels,
+// row addresses and strides, the fill colour in bytes, and the picture as
+// the library prepares it; every frame (DoIt) and every repaint (Zeigen)
+// reuses it. The frames come from the library's renderer (render/Frame.h),
+// through the call that its C interface makes.
 #include "app/Unit1.h"
 #include "render/Engines.h"
+#include "render/Frame.h"
 
 #include "toolkit/ExtendedMath.h"
 #include "toolkit/SysUtils.h"
@@ -17,12 +19,26 @@ using namespace tk;
 TBitmap* SourceImage = nullptr;
 TBitmap* TargetImage = nullptr;
 TPoint DrawOffset;
+std::uint8_t FillRed = 0;
+std::uint8_t FillGreen = 0;
+std::uint8_t FillBlue = 0;
+std::uint16_t HalfSourceW = 0;
+std::uint16_t HalfSourceH = 0;
+std::uint16_t HalfTarget = 0;
+std::uint32_t* SourceRow0 = nullptr;
+std::int32_t SourceStride = 0;
+std::uint32_t* TargetRow0 = nullptr;
+std::int32_t TargetStride = 0;
 TRendererState Renderer;
 
 void ResetRendererState() {
   SourceImage = nullptr;
   TargetImage = nullptr;
   DrawOffset = {};
+  FillRed = FillGreen = FillBlue = 0;
+  HalfSourceW = HalfSourceH = HalfTarget = 0;
+  SourceRow0 = TargetRow0 = nullptr;
+  SourceStride = TargetStride = 0;
   Renderer = {};
   render::SelectEngine(render::TEngine::Auto);
 }
@@ -64,11 +80,10 @@ TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
   dm->SetPixelFormat(pf32bit);
   TargetImage->Canvas()->Brush.Color = ColorToRGB(cl);
 
-  render::TRenderJob& job = Renderer.Job;
   const std::int32_t w = SourceImage->Width();
   const std::int32_t h = SourceImage->Height();
-  job.HalfSourceW = static_cast<std::uint16_t>(static_cast<std::uint32_t>(w - 1) >> 1); // logical shift
-  job.HalfSourceH = static_cast<std::uint16_t>(static_cast<std::uint32_t>(h - 1) >> 1);
+  HalfSourceW = static_cast<std::uint16_t>(static_cast<std::uint32_t>(w - 1) >> 1); // logical shift
+  HalfSourceH = static_cast<std::uint16_t>(static_cast<std::uint32_t>(h - 1) >> 1);
 
   TargetImage->SetWidth(render::FrameSide(w, h)); // within the limit CheckPictureSize keeps
   TargetImage->SetHeight(TargetImage->Width());
@@ -78,26 +93,45 @@ TPoint TForm1::Vorbereitung(TGraphic* gr, TBitmap* dm, TColor cl) {
       static_cast<std::int32_t>(static_cast<std::uint32_t>(TargetImage->Width() - SourceImage->Width() + 1) >> 1);
   result.Y =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(TargetImage->Height() - SourceImage->Height() + 1) >> 1);
-  job.HalfTarget = static_cast<std::uint16_t>(Trunc(Extended(TargetImage->Width()) / 2));
+  HalfTarget = static_cast<std::uint16_t>(Trunc(Extended(TargetImage->Width()) / 2));
 
-  std::uint32_t* sourceRow0 = static_cast<std::uint32_t*>(SourceImage->ScanLine(0));
-  job.SourceRow0 = sourceRow0;
-  job.SourceStride = StrideOf(SourceImage, sourceRow0);
-  job.TargetRow0 = static_cast<std::uint32_t*>(TargetImage->ScanLine(0));
-  job.TargetStride = StrideOf(TargetImage, job.TargetRow0);
-  // The picture never changes after this: the fast engines' form of it is
-  // made once, here, with the fill colour that Rotate has set.
-  render::PreparePicture(Renderer.Picture, job);
+  SourceRow0 = static_cast<std::uint32_t*>(SourceImage->ScanLine(0));
+  SourceStride = StrideOf(SourceImage, SourceRow0);
+  TargetRow0 = static_cast<std::uint32_t*>(TargetImage->ScanLine(0));
+  TargetStride = StrideOf(TargetImage, TargetRow0);
+
+  // The picture never changes after this: the library's form of it is made
+  // once, here, with the fill colour that Rotate has set, turned about its
+  // centre pixel (HalfSourceW, HalfSourceH) into the frame of 2 HalfTarget +
+  // 1 pixels square about the frame's.
+  render::TSource source;
+  source.Row0 = SourceRow0;
+  source.Stride = -std::ptrdiff_t{SourceStride};
+  source.Width = w;
+  source.Height = h;
+  source.Fill = std::uint32_t{FillRed} << 16 | std::uint32_t{FillGreen} << 8 | FillBlue;
+  render::PreparePicture(Renderer.Picture, source);
+  render::TFrame& frame = Renderer.Frame;
+  frame.X = {HalfTarget, HalfTarget, HalfTarget, HalfTarget};
+  frame.Y = frame.X;
+  frame.Width = frame.Height = 2 * HalfTarget + 1;
   return result;
 }
 
 // cl is an RGB value 0x00BBGGRR; the fill bytes are taken from it unchanged.
 void TForm1::Rotate(TGraphic* grphk, double Rad, TColor cl) {
-  Renderer.Job.FillRed = static_cast<std::uint8_t>(cl);
-  Renderer.Job.FillGreen = static_cast<std::uint8_t>(cl >> 8);
-  Renderer.Job.FillBlue = static_cast<std::uint8_t>(cl >> 16);
+  FillRed = static_cast<std::uint8_t>(cl);
+  FillGreen = static_cast<std::uint8_t>(cl >> 8);
+  FillBlue = static_cast<std::uint8_t>(cl >> 16);
   DrawOffset = Vorbereitung(grphk, TargetImage, cl);
   DoIt(Rad);
+}
+
+// One frame: the picture turned by Rad about its centre pixel, by inverse
+// mapping with 3 x 3 supersampling and four-fold mirror symmetry, every pixel
+// of TargetImage written, each engine to the same bytes.
+void TForm1::DoIt(double Rad) {
+  render::RenderFrame(Renderer.Picture, Renderer.Frame, Rad, TargetRow0, -std::ptrdiff_t{TargetStride});
 }
 
 // (X, Y) is where the unturned picture's top-left corner would be drawn; the
